@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+
+#include "common/console.h"
+#include "common/run_settings.h"
+
+namespace brackwater {
+
+// Limits of the command line: an option holds at most 259 characters, the
+// value after its '=' and every path the program derives at most 255.
+inline constexpr std::size_t kMaxOptionLength = 259;
+inline constexpr std::size_t kMaxPathLength = 255;
+
+enum class ParseOutcome {
+  Ready,        // settings filled, presets applied
+  NoImageName,  // no disk image named
+  TooLong,      // an option, a value or a derived name passes its limit
+};
+
+// Reads the options (the arguments after the program's own path) into
+// `settings`: exact, case-sensitive keywords, the last DISKIMAGE and
+// NAMEPREFIX winning, unknown options ignored. Applies the PRINTSHOP and
+// HIRES presets and prints the settings banner under VERBOSE. Over-long
+// input is refused whole, never cut: a cut name would name another file.
+ParseOutcome parseCommandLine(std::span<const char* const> options, Console& console, RunSettings& settings);
+
+}  // namespace brackwater

@@ -1,0 +1,13 @@
+#include <csignal>
+
+#include "app/run_driver.h"
+#include "common/console.h"
+#include "common/posix_file_system.h"
+
+int main(int argc, char** argv) {
+  // A file-size limit then shows up as a failed write, reported like any other.
+  std::signal(SIGXFSZ, SIG_IGN);
+  brackwater::StandardOutputConsole console;
+  brackwater::PosixFileSystem files;
+  return brackwater::runProgram(argc, argv, console, files);
+}

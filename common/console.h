@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brackwater {
+
+// The one way the program prints: every listing line and message goes through
+// a Console, so tests can capture the whole output in-process.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void write(std::string_view text) = 0;
+};
+
+// Standard output through a fixed buffer, written out when it fills, on
+// flush() and when the console goes away.
+class StandardOutputConsole final : public Console {
+ public:
+  StandardOutputConsole() = default;
+  StandardOutputConsole(const StandardOutputConsole&) = delete;
+  StandardOutputConsole& operator=(const StandardOutputConsole&) = delete;
+  ~StandardOutputConsole() override { flush(); }
+
+  void write(std::string_view text) override;
+  void flush();
+
+ private:
+  static constexpr std::size_t kBufferSize = 16384;
+  char buffer_[kBufferSize];
+  std::size_t used_ = 0;
+};
+
+// Keeps everything printed, for tests.
+class CapturingConsole final : public Console {
+ public:
+  void write(std::string_view text) override { text_.append(text); }
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
+// Prints nothing; for runs whose output nobody reads.
+class DiscardingConsole final : public Console {
+ public:
+  void write(std::string_view) override {}
+};
+
+}  // namespace brackwater

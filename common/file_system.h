@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace brackwater {
+
+// What makes two paths the same file: links and different spellings of one
+// path share it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// A file open for reading, as the disk image is read: find its size by
+// seeking to the end, go back, read it whole.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;  // closes the file; errors are not looked at
+  virtual bool seekToEnd() = 0;
+  virtual std::optional<std::int64_t> tell() = 0;
+  virtual bool seekToStart() = 0;
+  // Reads up to `size` bytes; returns how many arrived.
+  virtual std::size_t read(std::uint8_t* into, std::size_t size) = 0;
+  virtual std::optional<FileIdentity> identity() const = 0;
+};
+
+// A buffered file open for writing.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;  // closes the file; errors are not looked at
+  // Takes bytes into the stream; returns how many it took. Fewer than `size`
+  // means the bytes could not be stored.
+  virtual std::size_t write(const std::uint8_t* data, std::size_t size) = 0;
+  // Flushes and closes; false when any byte taken so far could not be stored.
+  virtual bool finish() = 0;
+};
+
+enum class WriteMode {
+  Replace,  // created if missing, emptied if present
+  Append,   // created if missing, existing bytes left alone
+};
+
+// The host's file system, as far as the program uses it. Paths are
+// NUL-terminated texts.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens a regular file; anything else (a directory, a FIFO, a device) is
+  // refused, so the image read can neither fail strangely nor block.
+  virtual std::unique_ptr<InputFile> openForReading(const char* path) = 0;
+  virtual std::unique_ptr<OutputFile> openForWriting(const char* path, WriteMode mode) = 0;
+  // Deletes a file; whether that worked is not reported.
+  virtual void removeFile(const char* path) = 0;
+  // The identity of an existing file, following links; nothing if missing.
+  virtual std::optional<FileIdentity> identify(const char* path) = 0;
+  // Size of an existing file, or nothing.
+  virtual std::optional<std::uint64_t> fileSize(const char* path) = 0;
+  // Cuts an existing file back to `size` bytes.
+  virtual bool truncateFile(const char* path, std::uint64_t size) = 0;
+};
+
+}  // namespace brackwater

@@ -1,0 +1,133 @@
+#include "common/memory_file_system.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace brackwater {
+namespace {
+
+class MemoryInputFile final : public InputFile {
+ public:
+  MemoryInputFile(const std::vector<std::uint8_t>& bytes, FileIdentity identity)
+      : bytes_(bytes), identity_(identity) {}
+
+  bool seekToEnd() override {
+    position_ = bytes_.size();
+    return true;
+  }
+  std::optional<std::int64_t> tell() override { return static_cast<std::int64_t>(position_); }
+  bool seekToStart() override {
+    position_ = 0;
+    return true;
+  }
+  std::size_t read(std::uint8_t* into, std::size_t size) override {
+    std::size_t count = std::min(size, bytes_.size() - std::min(position_, bytes_.size()));
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, into);
+    position_ += count;
+    return count;
+  }
+  std::optional<FileIdentity> identity() const override { return identity_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  FileIdentity identity_;
+};
+
+class MemoryOutputFile final : public OutputFile {
+ public:
+  MemoryOutputFile(std::vector<std::uint8_t>& target, std::optional<std::uint64_t> sizeLimit,
+                   bool failFinish)
+      : target_(target), sizeLimit_(sizeLimit), failFinish_(failFinish) {}
+
+  std::size_t write(const std::uint8_t* data, std::size_t size) override {
+    std::size_t room = size;
+    std::uint64_t stored = target_.size() + pending_.size();
+    if (sizeLimit_) room = stored >= *sizeLimit_ ? 0 : std::min<std::uint64_t>(size, *sizeLimit_ - stored);
+    if (failFinish_) {
+      pending_.insert(pending_.end(), data, data + size);
+      return size;
+    }
+    target_.insert(target_.end(), data, data + room);
+    return room;
+  }
+  bool finish() override { return !failFinish_; }
+
+ private:
+  std::vector<std::uint8_t>& target_;
+  std::optional<std::uint64_t> sizeLimit_;
+  bool failFinish_;
+  std::vector<std::uint8_t> pending_;  // bytes that never reach the file
+};
+
+std::string parentOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// "." and ".." are the directory itself and its parent, never files.
+bool namesDirectoryItself(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  return last == "." || last == "..";
+}
+
+}  // namespace
+
+std::string MemoryFileSystem::resolve(const std::string& path) const {
+  auto link = links_.find(path);
+  return link == links_.end() ? path : link->second;
+}
+
+bool MemoryFileSystem::directoryExists(const std::string& path) const {
+  return path.empty() || directories_.count(path) != 0;
+}
+
+FileIdentity MemoryFileSystem::identityOf(const std::string& resolved) const {
+  return FileIdentity{1, std::hash<std::string>{}(resolved)};
+}
+
+std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const char* path) {
+  std::string resolved = resolve(path);
+  auto found = files_.find(resolved);
+  if (found == files_.end() || unopenable_.count(path) != 0) return nullptr;
+  return std::make_unique<MemoryInputFile>(found->second, identityOf(resolved));
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::openForWriting(const char* path, WriteMode mode) {
+  std::string resolved = resolve(path);
+  if (unopenable_.count(path) != 0 || directories_.count(resolved) != 0 || namesDirectoryItself(resolved) ||
+      !directoryExists(parentOf(resolved)) || files_.count(parentOf(resolved)) != 0) {
+    return nullptr;
+  }
+  if (auto left = openingsLeft_.find(path); left != openingsLeft_.end()) {
+    if (left->second == 0) return nullptr;
+    --left->second;
+  }
+  Bytes& target = files_[resolved];
+  if (mode == WriteMode::Replace) target.clear();
+  return std::make_unique<MemoryOutputFile>(target, sizeLimit_, failingFinish_.count(path) != 0);
+}
+
+void MemoryFileSystem::removeFile(const char* path) { files_.erase(resolve(path)); }
+
+std::optional<FileIdentity> MemoryFileSystem::identify(const char* path) {
+  std::string resolved = resolve(path);
+  if (files_.count(resolved) == 0) return std::nullopt;
+  return identityOf(resolved);
+}
+
+std::optional<std::uint64_t> MemoryFileSystem::fileSize(const char* path) {
+  auto found = files_.find(resolve(path));
+  if (found == files_.end()) return std::nullopt;
+  return found->second.size();
+}
+
+bool MemoryFileSystem::truncateFile(const char* path, std::uint64_t size) {
+  auto found = files_.find(resolve(path));
+  if (found == files_.end()) return false;
+  if (size < found->second.size()) found->second.resize(size);
+  return true;
+}
+
+}  // namespace brackwater

@@ -1,0 +1,194 @@
+#include "common/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace brackwater {
+namespace {
+
+void closeDescriptor(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { closeDescriptor(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  bool seekToEnd() override { return ::lseek(fd_, 0, SEEK_END) >= 0; }
+  std::optional<std::int64_t> tell() override {
+    off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position < 0) return std::nullopt;
+    return static_cast<std::int64_t>(position);
+  }
+  bool seekToStart() override { return ::lseek(fd_, 0, SEEK_SET) == 0; }
+  std::size_t read(std::uint8_t* into, std::size_t size) override {
+    std::size_t total = 0;
+    while (total < size) {
+      ssize_t got = ::read(fd_, into + total, size - total);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      total += static_cast<std::size_t>(got);
+    }
+    return total;
+  }
+  std::optional<FileIdentity> identity() const override {
+    struct stat status;
+    if (::fstat(fd_, &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  ~PosixOutputFile() override {
+    flushBuffer();
+    closeDescriptor(fd_);
+  }
+  PosixOutputFile(const PosixOutputFile&) = delete;
+  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+
+  // At most two output files are open at once (the two members of the
+  // Printshop library pair), and one file is opened after another for every
+  // entry: a small pool of objects keeps that free of allocation.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block) noexcept;
+
+  std::size_t write(const std::uint8_t* data, std::size_t size) override {
+    if (failed_) return 0;
+    std::size_t taken = 0;
+    while (taken < size) {
+      if (used_ == kBufferSize && !flushBuffer()) return taken;
+      std::size_t room = kBufferSize - used_;
+      std::size_t count = size - taken < room ? size - taken : room;
+      std::memcpy(buffer_ + used_, data + taken, count);
+      used_ += count;
+      taken += count;
+    }
+    return taken;
+  }
+
+  bool finish() override {
+    bool stored = flushBuffer();
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) stored = false;
+    return stored;
+  }
+
+ private:
+  bool flushBuffer() {
+    std::size_t done = 0;
+    while (!failed_ && done < used_) {
+      ssize_t written = ::write(fd_, buffer_ + done, used_ - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        failed_ = true;
+        break;
+      }
+      done += static_cast<std::size_t>(written);
+    }
+    used_ = 0;
+    return !failed_;
+  }
+
+  static constexpr std::size_t kBufferSize = 32768;
+  int fd_;
+  bool failed_ = false;
+  std::size_t used_ = 0;
+  std::uint8_t buffer_[kBufferSize];
+};
+
+constexpr int kPoolSize = 2;
+alignas(PosixOutputFile) unsigned char outputFilePool[kPoolSize][sizeof(PosixOutputFile)];
+bool outputFilePoolUsed[kPoolSize];
+
+void* PosixOutputFile::operator new(std::size_t size) {
+  for (int i = 0; i < kPoolSize; ++i) {
+    if (!outputFilePoolUsed[i] && size <= sizeof(PosixOutputFile)) {
+      outputFilePoolUsed[i] = true;
+      return outputFilePool[i];
+    }
+  }
+  return ::operator new(size);
+}
+
+void PosixOutputFile::operator delete(void* block) noexcept {
+  for (int i = 0; i < kPoolSize; ++i) {
+    if (block == outputFilePool[i]) {
+      outputFilePoolUsed[i] = false;
+      return;
+    }
+  }
+  ::operator delete(block);
+}
+
+// Opens without blocking (a FIFO would otherwise wait for its other end) and
+// returns the descriptor in blocking mode again.
+int openWithoutWaiting(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int statusFlags = ::fcntl(fd, F_GETFL);
+  if (statusFlags >= 0) ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool isRegularFile(int fd) {
+  struct stat status;
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixFileSystem::openForReading(const char* path) {
+  int fd = openWithoutWaiting(path, O_RDONLY);
+  if (fd < 0) return nullptr;
+  if (!isRegularFile(fd)) {
+    closeDescriptor(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixInputFile>(fd);
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(const char* path, WriteMode mode) {
+  int flags = O_WRONLY | O_CREAT | (mode == WriteMode::Replace ? O_TRUNC : O_APPEND);
+  int fd = openWithoutWaiting(path, flags);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<OutputFile>(new PosixOutputFile(fd));
+}
+
+void PosixFileSystem::removeFile(const char* path) { ::unlink(path); }
+
+std::optional<FileIdentity> PosixFileSystem::identify(const char* path) {
+  struct stat status;
+  if (::stat(path, &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::optional<std::uint64_t> PosixFileSystem::fileSize(const char* path) {
+  struct stat status;
+  if (::stat(path, &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool PosixFileSystem::truncateFile(const char* path, std::uint64_t size) {
+  return ::truncate(path, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace brackwater

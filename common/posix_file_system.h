@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/file_system.h"
+
+namespace brackwater {
+
+// The file system of the host, through POSIX calls. Output goes through a
+// fixed buffer per open file.
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> openForReading(const char* path) override;
+  std::unique_ptr<OutputFile> openForWriting(const char* path, WriteMode mode) override;
+  void removeFile(const char* path) override;
+  std::optional<FileIdentity> identify(const char* path) override;
+  std::optional<std::uint64_t> fileSize(const char* path) override;
+  bool truncateFile(const char* path, std::uint64_t size) override;
+};
+
+}  // namespace brackwater

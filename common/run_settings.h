@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace brackwater {
+
+// Everything the command line says. Written once by the command-line parser,
+// read-only for the rest of the run.
+struct RunSettings {
+  std::string imageName;   // DISKIMAGE: the disk image to read
+  std::string namePrefix;  // NAMEPREFIX: put in front of every output file name
+
+  bool dumpFiles = false;      // DUMPFILES: write the files, not just list them
+  bool printShop = false;      // PRINTSHOP: collect Printshop pictures into the library pair
+  bool hires = false;          // HIRES: write 8,192-byte binary files as .HIRES pictures
+  bool dropHeader = false;     // DROPHEADER: leave out the 4-byte header of binary files
+  bool keepTail = false;       // KEEPTAIL: write the bytes past the end of the file too
+  bool convertText = false;    // CONVERTTEXT: clear bit 7 and turn CR into LF in text files
+  bool textFilesOnly = false;  // TEXTFILESONLY: write text files only
+  bool noComment = false;      // NOCOMMENT: no comment trailer after the data
+  bool verbose = false;        // VERBOSE: debug and status messages
+
+  // The Printshop library pair, named after the image: names and pictures.
+  std::string nameFilePath;
+  std::string dataFilePath;
+};
+
+}  // namespace brackwater
