@@ -6,6 +6,8 @@
 namespace brackwater {
 namespace {
 
+// Reads the stored bytes in place: a disk image is the largest file there
+// is, and nothing removes a file while it is open for reading.
 class MemoryInputFile final : public InputFile {
  public:
   MemoryInputFile(const std::vector<std::uint8_t>& bytes, FileIdentity identity)
@@ -29,7 +31,7 @@ class MemoryInputFile final : public InputFile {
   std::optional<FileIdentity> identity() const override { return identity_; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  const std::vector<std::uint8_t>& bytes_;
   std::size_t position_ = 0;
   FileIdentity identity_;
 };
@@ -37,13 +39,17 @@ class MemoryInputFile final : public InputFile {
 class MemoryOutputFile final : public OutputFile {
  public:
   MemoryOutputFile(std::vector<std::uint8_t>& target, std::optional<std::uint64_t> sizeLimit,
-                   bool failFinish)
-      : target_(target), sizeLimit_(sizeLimit), failFinish_(failFinish) {}
+                   std::optional<std::uint64_t>& diskRoom, bool failFinish)
+      : target_(target), sizeLimit_(sizeLimit), diskRoom_(diskRoom), failFinish_(failFinish) {}
 
   std::size_t write(const std::uint8_t* data, std::size_t size) override {
     std::size_t room = size;
     std::uint64_t stored = target_.size() + pending_.size();
     if (sizeLimit_) room = stored >= *sizeLimit_ ? 0 : std::min<std::uint64_t>(size, *sizeLimit_ - stored);
+    if (diskRoom_) {
+      room = static_cast<std::size_t>(std::min<std::uint64_t>(room, *diskRoom_));
+      *diskRoom_ -= room;
+    }
     if (failFinish_) {
       pending_.insert(pending_.end(), data, data + size);
       return size;
@@ -56,6 +62,7 @@ class MemoryOutputFile final : public OutputFile {
  private:
   std::vector<std::uint8_t>& target_;
   std::optional<std::uint64_t> sizeLimit_;
+  std::optional<std::uint64_t>& diskRoom_;  // shared by every file of the file system
   bool failFinish_;
   std::vector<std::uint8_t> pending_;  // bytes that never reach the file
 };
@@ -106,7 +113,7 @@ std::unique_ptr<OutputFile> MemoryFileSystem::openForWriting(const char* path, W
   }
   Bytes& target = files_[resolved];
   if (mode == WriteMode::Replace) target.clear();
-  return std::make_unique<MemoryOutputFile>(target, sizeLimit_, failingFinish_.count(path) != 0);
+  return std::make_unique<MemoryOutputFile>(target, sizeLimit_, diskRoom_, failingFinish_.count(path) != 0);
 }
 
 void MemoryFileSystem::removeFile(const char* path) { files_.erase(resolve(path)); }

@@ -15,8 +15,8 @@ namespace brackwater {
 // A file system held in memory, for tests and the fuzzer: files are byte
 // vectors by path, and a path with a '/' needs its directory to exist.
 // Faults of the host can be set up: files that cannot be opened, files that
-// open once and then no more, a size limit past which bytes are refused,
-// files whose final flush fails. As on the host, a path whose last part is
+// open once and then no more, a size limit past which bytes are refused, a
+// disk that fills up, files whose final flush fails. As on the host, a path whose last part is
 // "." or ".." names a directory and cannot be opened as a file.
 class MemoryFileSystem final : public FileSystem {
  public:
@@ -36,6 +36,9 @@ class MemoryFileSystem final : public FileSystem {
   void refuseReopening(const std::string& path) { openingsLeft_[path] = 1; }
   // Every file stores at most this many bytes; later bytes are refused.
   void limitFileSize(std::uint64_t bytes) { sizeLimit_ = bytes; }
+  // All files together take at most this many more bytes, as on a disk that
+  // fills up; later bytes are refused. Removing a file makes no room.
+  void limitDiskRoom(std::uint64_t bytes) { diskRoom_ = bytes; }
   // Bytes are stored only when the file is finished, and then fail to be.
   void failFinishing(const std::string& path) { failingFinish_.insert(path); }
 
@@ -58,6 +61,7 @@ class MemoryFileSystem final : public FileSystem {
   std::set<std::string> failingFinish_;
   std::map<std::string, int> openingsLeft_;
   std::optional<std::uint64_t> sizeLimit_;
+  std::optional<std::uint64_t> diskRoom_;
 };
 
 }  // namespace brackwater

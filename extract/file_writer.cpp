@@ -121,13 +121,13 @@ bool writeOutputFile(Extraction& run, WritePlan& plan, std::uint8_t typeByte, co
     if (verbose) sayAboutFile(console, "Not writing \"", plan.outputName, "\".\n");
     return true;
   }
-  if (verbose) sayAboutFile(console, "Opening output file \"", plan.outputName, "\".\n");
-  if (run.settings.printShop) return writePicture(run, plan, typeByte, nameRecord);
-
-  if (isTheDiskImage(run, plan.outputName)) {
+  if (!run.settings.printShop && isTheDiskImage(run, plan.outputName)) {
     sayAboutFile(console, "Not writing \"", plan.outputName, "\": it is the disk image being read.\n");
     return true;
   }
+  if (verbose) sayAboutFile(console, "Opening output file \"", plan.outputName, "\".\n");
+  if (run.settings.printShop) return writePicture(run, plan, typeByte, nameRecord);
+
   run.slots.outputStream = run.files.openForWriting(plan.outputName.c_str(), WriteMode::Replace);
   if (!run.slots.outputStream) {
     sayAboutFile(console, "Unable to open file \"", plan.outputName, "\".\n");

@@ -1,0 +1,298 @@
+#include "app/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/memory_file_system.h"
+#include "tests/disk_builder.h"
+
+namespace brackwater {
+namespace {
+
+using testing::DiskBuilder;
+
+// The usage text as the program's users know it; the revision identifier at
+// the end of the version line is checked by its shape.
+const std::string kVersionLineMark = "<version line>";
+const std::string kUsageWithMark =
+    "Brackwater is a utility for extracting all files from an Apple II\n"
+    "DOS 3.3 disk image file (like the kinds made from ADT the Apple Disk\n"
+    "Transfer utility).  The files are written to the current directory,\n"
+    "using the name from the disk's catalog, with illegal characters\n"
+    "replaced.  By default, a comment is attached to each file with its\n"
+    "catalog listing plus secret info (file length, start address).\n"
+    "\n" +
+    kVersionLineMark +
+    "\n"
+    "\n"
+    "DISKIMAGE=[FileName.DSK] is the required path name to the disk image file\n"
+    "from an Apple II DOS 3.3 disk (256 bytes per sector, 16 sectors per\n"
+    "track, 35 tracks) and is 143360 bytes long.\n"
+    "\n"
+    "DUMPFILES is the required switch to create disk files.\n"
+    "\n"
+    "PRINTSHOP will create an IBM Old Printshop Library Pair using\n"
+    "A Best Guess of Printshop Images Only.\n"
+    "\n"
+    "HIRES will extract Apple II BSaved HIRES Graphics Images.\n"
+    "A Best Guess of HIRES Images Only based on size and filetype.\n"
+    "\n"
+    "NAMEPREFIX=[DiskFilePrefix] prefixes the created disk file names.\n"
+    "\n"
+    "DROPHEADER is a switch which if present, leaves out the header info\n"
+    "in binary files.  Otherwise, binary files will have a 4 byte header\n"
+    "containing address low/high bytes followed by length low/high.  Text\n"
+    "and other file types aren't affected by this switch.\n"
+    "\n"
+    "KEEPTAIL is a switch which when present, includes the garbage past\n"
+    "the end of the file (end of file determined by the header for binary\n"
+    "files and BASIC files, or first NUL in text files).  This is useful\n"
+    "for random access text files used in databases, where the file contains\n"
+    "NUL characters for fixed length record padding.  Yes, the code does\n"
+    "handle sparse files, filling in the non-existent sectors with zeroes.\n"
+    "\n"
+    "CONVERTTEXT when present switches on conversion of text files from\n"
+    "Apple II format into text file format (high bit set to zero and\n"
+    "carriage return characters turned into line feeds).\n"
+    "\n"
+    "TEXTFILESONLY makes the dumpfile feature only dump text files,\n"
+    "skipping over all other file types.\n"
+    "\n"
+    "NOCOMMENT specify this switch if you don't want to have comments\n"
+    "attached to the files.  The default is to have comments, with the\n"
+    "comment text being much like an Apple II catalog listing.\n"
+    "\n"
+    "VERBOSE switches on debug messages and extra status info etc.\n"
+    "\n"
+    "\n";
+
+// Replaces the version line, once its shape is checked, by the mark above.
+std::string markVersionLine(std::string output) {
+  static const std::regex versionLine("\\$VER: Brackwater 1\\.0 \\([^()\n]+\\)\n");
+  std::smatch found;
+  if (!std::regex_search(output, found, versionLine)) return output;
+  return output.replace(static_cast<std::size_t>(found.position(0)), static_cast<std::size_t>(found.length(0)),
+                        kVersionLineMark + "\n");
+}
+
+// A file system that counts what the run does to the files and how many of
+// its streams are still open.
+class WatchingFileSystem final : public FileSystem {
+ public:
+  explicit WatchingFileSystem(MemoryFileSystem& files) : files_(files) {}
+
+  int openAttempts = 0;  // successful or not
+  int removed = 0;
+  int openNow = 0;
+
+  std::unique_ptr<InputFile> openForReading(const char* path) override {
+    std::unique_ptr<InputFile> file = files_.openForReading(path);
+    ++openAttempts;
+    if (!file) return nullptr;
+    return std::make_unique<WatchedInput>(std::move(file), openNow);
+  }
+  std::unique_ptr<OutputFile> openForWriting(const char* path, WriteMode mode) override {
+    std::unique_ptr<OutputFile> file = files_.openForWriting(path, mode);
+    ++openAttempts;
+    if (!file) return nullptr;
+    return std::make_unique<WatchedOutput>(std::move(file), openNow);
+  }
+  void removeFile(const char* path) override {
+    ++removed;
+    files_.removeFile(path);
+  }
+  std::optional<FileIdentity> identify(const char* path) override { return files_.identify(path); }
+  std::optional<std::uint64_t> fileSize(const char* path) override { return files_.fileSize(path); }
+  bool truncateFile(const char* path, std::uint64_t size) override { return files_.truncateFile(path, size); }
+
+ private:
+  class WatchedInput final : public InputFile {
+   public:
+    WatchedInput(std::unique_ptr<InputFile> file, int& openNow) : file_(std::move(file)), openNow_(openNow) {
+      ++openNow_;
+    }
+    ~WatchedInput() override { --openNow_; }
+    bool seekToEnd() override { return file_->seekToEnd(); }
+    std::optional<std::int64_t> tell() override { return file_->tell(); }
+    bool seekToStart() override { return file_->seekToStart(); }
+    std::size_t read(std::uint8_t* into, std::size_t size) override { return file_->read(into, size); }
+    std::optional<FileIdentity> identity() const override { return file_->identity(); }
+
+   private:
+    std::unique_ptr<InputFile> file_;
+    int& openNow_;
+  };
+  class WatchedOutput final : public OutputFile {
+   public:
+    WatchedOutput(std::unique_ptr<OutputFile> file, int& openNow) : file_(std::move(file)), openNow_(openNow) {
+      ++openNow_;
+    }
+    ~WatchedOutput() override { --openNow_; }
+    std::size_t write(const std::uint8_t* data, std::size_t size) override { return file_->write(data, size); }
+    bool finish() override { return file_->finish(); }
+
+   private:
+    std::unique_ptr<OutputFile> file_;
+    int& openNow_;
+  };
+
+  MemoryFileSystem& files_;
+};
+
+struct RunResult {
+  int status;
+  std::string output;
+};
+
+RunResult run(const std::vector<const char*>& options, FileSystem& files) {
+  std::vector<const char*> arguments = {"brackwater"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  CapturingConsole console;
+  int status = runProgram(static_cast<int>(arguments.size()), arguments.data(), console, files);
+  return {status, console.text()};
+}
+
+std::string shown(const std::vector<const char*>& options) {
+  return ::testing::PrintToString(std::vector<std::string>(options.begin(), options.end()));
+}
+
+// A good disk whose catalog holds no file: a quiet run prints nothing.
+MemoryFileSystem::Bytes emptyDisk() { return DiskBuilder().bytes(); }
+
+TEST(RunProgram, WithoutOptionsPrintsTheUsageTextOnly) {
+  const char* arguments[] = {"brackwater", nullptr};
+  for (int count : {0, 1}) {
+    MemoryFileSystem memory;
+    WatchingFileSystem files(memory);
+    CapturingConsole console;
+    EXPECT_EQ(runProgram(count, arguments, console, files), kExitUsage) << count;
+    EXPECT_EQ(markVersionLine(console.text()), kUsageWithMark) << count;
+    EXPECT_EQ(files.openAttempts, 0);
+  }
+}
+
+TEST(RunProgram, PrintsTheUsageTextOnlyForAQuestionMarkOpeningTheFirstOption) {
+  struct Case {
+    std::vector<const char*> options;
+    bool usage;
+    std::string afterUsage;
+    int status;
+  };
+  const std::string needName = "Need a longer disk image file name.\n";
+  const Case cases[] = {
+      {{"?"}, true, needName, kExitUsage},
+      {{"?DISKIMAGE=GOOD.DSK"}, true, needName, kExitUsage},
+      {{"?x", "DISKIMAGE=GOOD.DSK"}, true, "", kExitSuccess},
+      {{"?", "DISKIMAGE=MISSING.DSK"}, true, "Unable to open \"MISSING.DSK\".\n", kExitVolumeFailed},
+      {{"DISKIMAGE=GOOD.DSK", "?"}, false, "", kExitSuccess},
+      {{"DISKIMAGE=GOOD.DSK", "?", "?x"}, false, "", kExitSuccess},
+      {{"", "?"}, false, needName, kExitUsage},
+      {{" ?"}, false, needName, kExitUsage},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.addFile("GOOD.DSK", emptyDisk());
+    RunResult result = run(c.options, files);
+    std::string expected = (c.usage ? kUsageWithMark : std::string()) + c.afterUsage;
+    EXPECT_EQ(markVersionLine(result.output), expected) << shown(c.options);
+    EXPECT_EQ(result.status, c.status) << shown(c.options);
+  }
+}
+
+TEST(RunProgram, AVerboseRunAfterTheUsageTextPrintsTheBannerNextAndEndsWithDone) {
+  MemoryFileSystem files;
+  files.addFile("GOOD.DSK", emptyDisk());
+  RunResult result = run({"?", "VERBOSE", "DISKIMAGE=GOOD.DSK"}, files);
+  EXPECT_EQ(result.status, kExitSuccess);
+  std::string output = markVersionLine(result.output);
+  ASSERT_EQ(output.substr(0, kUsageWithMark.size()), kUsageWithMark);
+  std::string rest = output.substr(kUsageWithMark.size());
+  EXPECT_EQ(rest.rfind("Brackwater compiled on ", 0), 0u) << rest;
+  EXPECT_NE(rest.find("Disk volume #254.\n"), std::string::npos) << rest;
+  EXPECT_TRUE(rest.ends_with("Now doing directory sector $00/0:\nDone!\n")) << rest;
+}
+
+DiskBuilder diskWithBadVtoc() {
+  DiskBuilder disk;
+  testing::VtocFields vtoc;
+  vtoc.dosRelease = 2;
+  disk.setVtoc(vtoc);
+  return disk;
+}
+
+DiskBuilder diskWithListOffTheDisk() {
+  DiskBuilder disk;
+  testing::EntryFields entry;
+  entry.firstList = {40, 0};
+  entry.type = testing::kTypeText;
+  entry.name = "LOST";
+  entry.sectorCount = 2;
+  disk.writeEntry(testing::kFirstCatalogSector, 0, entry);
+  return disk;
+}
+
+TEST(RunProgram, EndsWithTheStatusOfTheVolumeRunAndClosesWhatItOpened) {
+  struct Case {
+    const char* name;
+    std::optional<MemoryFileSystem::Bytes> image;  // nothing: no such file
+    int status;
+  };
+  MemoryFileSystem::Bytes oneShort = emptyDisk();
+  oneShort.pop_back();
+  const Case cases[] = {
+      {"good disk", emptyDisk(), kExitSuccess},
+      {"missing image", std::nullopt, kExitVolumeFailed},
+      {"one byte short", oneShort, kExitVolumeFailed},
+      {"bad VTOC", diskWithBadVtoc().bytes(), kExitVolumeFailed},
+      {"list off the disk", diskWithListOffTheDisk().bytes(), kExitVolumeFailed},
+  };
+  for (const Case& c : cases) {
+    for (bool verbose : {false, true}) {
+      MemoryFileSystem memory;
+      if (c.image) memory.addFile("DISK.DSK", *c.image);
+      WatchingFileSystem files(memory);
+      std::vector<const char*> options = {"DISKIMAGE=DISK.DSK"};
+      if (verbose) options.push_back("VERBOSE");
+      RunResult result = run(options, files);
+      EXPECT_EQ(result.status, c.status) << c.name;
+      EXPECT_EQ(files.openNow, 0) << c.name;
+      EXPECT_EQ(files.openAttempts, 1) << c.name;
+      bool done = result.output.ends_with("\nDone!\n");
+      EXPECT_EQ(done, verbose && c.status == kExitSuccess) << c.name << (verbose ? " verbose" : "");
+      if (!verbose && c.status == kExitSuccess) {
+        EXPECT_EQ(result.output, "") << c.name;
+      }
+    }
+  }
+}
+
+TEST(RunProgram, OverLongInputEndsTheRunBeforeAnyFileIsTouched) {
+  const std::string longOption = "DISKIMAGE=" + std::string(250, 'a');
+  const std::string longValue = "=" + std::string(256, 'a');
+  const std::vector<std::vector<const char*>> cases = {
+      {"PRINTSHOP", "DISKIMAGE=GAMES.DSK", longOption.c_str()},
+      {"PRINTSHOP", longValue.c_str(), "DISKIMAGE=GAMES.DSK"},
+      {"?", "PRINTSHOP", "DISKIMAGE=GAMES.DSK", longValue.c_str()},
+      // An empty image name touches nothing either.
+      {"PRINTSHOP", "DISKIMAGE=GAMES.DSK", "DISKIMAGE"},
+  };
+  for (const std::vector<const char*>& options : cases) {
+    MemoryFileSystem memory;
+    memory.addFile("GAMES.DSK", emptyDisk());
+    memory.addFile("GAMES.nam", {1});
+    memory.addFile("GAMES.dat", {2});
+    WatchingFileSystem files(memory);
+    RunResult result = run(options, files);
+    EXPECT_EQ(result.status, kExitUsage) << shown(options);
+    EXPECT_EQ(files.openAttempts, 0) << shown(options);
+    EXPECT_EQ(files.removed, 0) << shown(options);
+    EXPECT_EQ(memory.files().size(), 3u) << shown(options);
+    EXPECT_TRUE(memory.exists("GAMES.nam") && memory.exists("GAMES.dat")) << shown(options);
+  }
+}
+
+}  // namespace
+}  // namespace brackwater

@@ -1,0 +1,165 @@
+// The length rules: how many bytes each kind of file gives, and what KEEPTAIL
+// and DROPHEADER make of that.
+
+#include "extract/write_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "tests/disk_builder.h"
+
+namespace brackwater {
+namespace {
+
+using testing::DiskBuilder;
+using Bytes = std::vector<std::uint8_t>;
+using Sectors = std::map<int, Bytes>;
+
+Bytes filled(std::uint8_t value) { return Bytes(kSectorSize, value); }
+
+// A sector of text characters with the end-of-text zero at byte `at`.
+Bytes zeroAt(std::size_t at, std::uint8_t fill = 0xC1) {
+  Bytes bytes = filled(fill);
+  bytes[at] = 0x00;
+  return bytes;
+}
+
+// A first sector that starts with two header words and goes on with 0xEE.
+Bytes headerSector(std::uint16_t first, std::uint16_t second) {
+  Bytes bytes = filled(0xEE);
+  bytes[0] = static_cast<std::uint8_t>(first & 0xFF);
+  bytes[1] = static_cast<std::uint8_t>(first >> 8);
+  bytes[2] = static_cast<std::uint8_t>(second & 0xFF);
+  bytes[3] = static_cast<std::uint8_t>(second >> 8);
+  return bytes;
+}
+
+// Builds the map of the file whose first list is `firstList`, reads its
+// header words as the listing line does, and computes its plan.
+class WritePlanTest : public ::testing::Test {
+ protected:
+  bool computePlan(std::uint8_t type, SectorRef firstList, const RunSettings& settings, WritePlan& plan) {
+    image_ = disk.diskImage();
+    EXPECT_TRUE(buildTrackSectorMap(*map_, *image_, console, false, firstList));
+    HeaderWords words;
+    ListingLine line;
+    EXPECT_TRUE(completeListingLine(line, type, *map_, *image_, console, words));
+    plan.outputName << "left over from the entry before";
+    return computeWritePlan(type, words, *map_, *image_, console, settings, plan);
+  }
+
+  DiskBuilder disk;
+  CapturingConsole console;
+
+ private:
+  std::unique_ptr<DiskImage> image_;
+  std::unique_ptr<TrackSectorMap> map_ = std::make_unique<TrackSectorMap>();
+};
+
+// A file of `count` sectors whose first sector starts with the two header
+// words; the words are stored as given, whatever the file's type.
+Sectors headed(std::uint16_t first, std::uint16_t second, int count = 1) {
+  Sectors sectors{{0, headerSector(first, second)}};
+  for (int position = 1; position < count; ++position) sectors[position] = filled(0x11);
+  return sectors;
+}
+
+// A file of `count` whole sectors of 0xC1, none of them zero.
+Sectors whole(int count) {
+  Sectors sectors;
+  for (int position = 0; position < count; ++position) sectors[position] = filled(0xC1);
+  return sectors;
+}
+
+enum Switches { kNeither = 0, kKeepTail = 1, kDropHeader = 2, kBoth = 3 };
+
+struct PlanCase {
+  const char* label;
+  std::uint8_t type;
+  Sectors sectors;
+  Switches switches;
+  std::int32_t writeLength;
+  bool skipHeader;
+};
+
+TEST_F(WritePlanTest, LengthByTypeAndSwitches) {
+  const Bytes text = filled(0xC1);
+  const PlanCase cases[] = {
+      // Types without a length of their own keep whole sectors.
+      {"type 0x08", 0x08, whole(2), kNeither, 512, false},
+      {"type 0x10", 0x10, whole(1), kNeither, 256, false},
+      {"type 0x20 under DROPHEADER", 0x20, whole(2), kDropHeader, 512, false},
+      {"locked type 0x40 of zero bytes", 0xC0, {{0, filled(0)}, {1, filled(0)}}, kNeither, 512, false},
+      // Binary: the length word at bytes 2-3 plus the 4 header bytes.
+      {"binary of length 0", 0x04, headed(0x300, 0), kNeither, 4, false},
+      {"binary of length 0x100", 0x04, headed(0x300, 0x100, 2), kNeither, 260, false},
+      {"binary of length 0x100 under DROPHEADER", 0x04, headed(0x300, 0x100, 2), kDropHeader, 256, true},
+      {"locked binary under DROPHEADER", 0x84, headed(0x300, 0x10), kDropHeader, 16, true},
+      {"binary promising more than its map", 0x04, headed(0x2000, 0x2000, 2), kNeither, 8196, false},
+      {"binary under KEEPTAIL", 0x04, headed(0x300, 0x100, 3), kKeepTail, 768, false},
+      {"binary under KEEPTAIL and DROPHEADER", 0x04, headed(0x300, 0x100, 3), kBoth, 764, true},
+      // BASIC: the length word at bytes 0-1 plus its 2 bytes; DROPHEADER leaves it alone.
+      {"Applesoft of length 0x100", 0x02, headed(0x100, 0xFFFF, 2), kNeither, 258, false},
+      {"Applesoft under DROPHEADER", 0x02, headed(0x100, 0xFFFF, 2), kDropHeader, 258, false},
+      {"Integer BASIC of length 0x30", 0x01, headed(0x30, 0), kNeither, 0x32, false},
+      {"binary and BASIC take the BASIC length", 0x06, headed(0x50, 0x300), kNeither, 0x52, false},
+      {"binary and BASIC under DROPHEADER", 0x06, headed(0x50, 0x300), kDropHeader, 0x4E, true},
+      // Text: up to the first zero byte, or to the first hole.
+      {"text ending in its first sector", 0x00, {{0, zeroAt(10)}}, kNeither, 10, false},
+      {"text whose first byte is zero", 0x00, {{0, zeroAt(0)}, {1, text}}, kNeither, 0, false},
+      {"empty text under KEEPTAIL", 0x00, {{0, zeroAt(0)}, {1, text}}, kKeepTail, 512, false},
+      {"text ending at the last byte of a sector", 0x00, {{0, zeroAt(255)}, {1, text}}, kNeither, 255, false},
+      {"text ending in its third sector", 0x00, {{0, text}, {1, text}, {2, zeroAt(7)}}, kNeither, 519, false},
+      {"text ending at a hole", 0x00, {{0, text}, {2, text}}, kNeither, 256, false},
+      {"text with a hole under KEEPTAIL", 0x00, {{0, text}, {2, text}}, kKeepTail, 768, false},
+      {"text without a zero byte", 0x00, whole(3), kNeither, 768, false},
+      {"0x80 does not end text", 0x00, {{0, filled(0x80)}, {1, zeroAt(5, 0x80)}}, kNeither, 261, false},
+      {"locked text", 0x80, {{0, zeroAt(20)}}, kNeither, 20, false},
+      {"text under DROPHEADER keeps its head", 0x00, {{0, zeroAt(20)}}, kDropHeader, 20, false},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    disk = DiskBuilder();
+    testing::FileHandle file = disk.addSparseFile("FILE", c.type & 0x7F, c.sectors, (c.type & 0x80) != 0);
+    RunSettings settings;
+    settings.keepTail = (c.switches & kKeepTail) != 0;
+    settings.dropHeader = (c.switches & kDropHeader) != 0;
+    WritePlan plan;
+    ASSERT_TRUE(computePlan(c.type, file.listSectors.front(), settings, plan));
+    EXPECT_EQ(plan.writeLength, c.writeLength);
+    EXPECT_EQ(plan.skipHeader, c.skipHeader);
+    EXPECT_TRUE(plan.outputName.empty());
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
+// A text file whose list names a sector off the disk: the scan reads only
+// as far as the end of the text.
+TEST_F(WritePlanTest, TextScanReadsOnlyUpToTheEndOfTheText) {
+  const SectorRef list{20, 15};
+  const SectorRef text{20, 14};
+  const SectorRef offTheDisk{40, 0};
+  disk.writeSector(text, zeroAt(3));
+
+  disk.writeTrackSectorList(list, {}, 0, {text, offTheDisk});
+  WritePlan plan;
+  ASSERT_TRUE(computePlan(0x00, list, RunSettings{}, plan));
+  EXPECT_EQ(plan.writeLength, 3);
+  EXPECT_EQ(console.text(), "");
+
+  disk.writeTrackSectorList(list, {}, 0, {offTheDisk, text});
+  EXPECT_FALSE(computePlan(0x00, list, RunSettings{}, plan));
+  EXPECT_EQ(console.text(), "Bad track requested for track $28, sector $0.\n");
+
+  console.clear();
+  disk.writeTrackSectorList(list, {}, 0, {{20, 16}, text});
+  EXPECT_FALSE(computePlan(0x00, list, RunSettings{}, plan));
+  EXPECT_EQ(console.text(), "Bad sector requested for track $14, sector $10.\n");
+}
+
+}  // namespace
+}  // namespace brackwater
