@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace brackwater {
@@ -44,7 +45,7 @@ class BoundedText {
   BoundedText& operator<<(std::string_view text) {
     std::size_t room = Capacity - size_;
     std::size_t count = text.size() < room ? text.size() : room;
-    for (std::size_t i = 0; i < count; ++i) chars_[size_ + i] = text[i];
+    if (count > 0) std::memcpy(chars_ + size_, text.data(), count);
     size_ += count;
     chars_[size_] = '\0';
     return *this;

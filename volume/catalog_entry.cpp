@@ -2,25 +2,28 @@
 
 namespace brackwater {
 
+// Both names are made in a plain buffer first and handed over whole: a
+// character-by-character append checks the room and ends the text each time.
+
 FileName catalogName(const CatalogEntry& entry) {
-  FileName name;
+  char shown[kFileNameLength];
   for (std::size_t i = 0; i < kFileNameLength; ++i) {
     char c = static_cast<char>(entry.nameBytes()[i] & 0x7F);
-    name << (c < 32 ? '_' : c);
+    shown[i] = c < 32 ? '_' : c;
   }
-  return name;
+  return FileName(std::string_view(shown, kFileNameLength));
 }
 
 FileName fixedName(const FileName& catalogName) {
   std::string_view shown = catalogName.view();
   std::size_t length = shown.size();
   while (length > 0 && shown[length - 1] == ' ') --length;
-  FileName name;
+  char fixed[kFileNameLength];
   for (std::size_t i = 0; i < length; ++i) {
     char c = shown[i];
-    name << (c == ':' || c == '/' || c == '\\' ? '_' : c);
+    fixed[i] = c == ':' || c == '/' || c == '\\' ? '_' : c;
   }
-  return name;
+  return FileName(std::string_view(fixed, length));
 }
 
 }  // namespace brackwater

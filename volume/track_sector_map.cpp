@@ -18,6 +18,14 @@ static_assert(sizeof(SectorRef) == 2, "map entries are stored exactly as the lis
 
 SectorRef nextList(const Sector& list) { return {list[1], list[2]}; }
 
+bool hasNonZeroPair(const Sector& list) {
+  for (int k = 0; k < kPairsPerList; ++k) {
+    std::size_t at = kFirstPairAt + 2 * static_cast<std::size_t>(k);
+    if ((list[at] | list[at + 1]) != 0) return true;
+  }
+  return false;
+}
+
 int countNonZeroPairs(const Sector& list) {
   int nonZero = 0;
   for (int k = 0; k < kPairsPerList; ++k) {
@@ -44,9 +52,11 @@ void TrackSectorMap::clear() {
 
 bool TrackSectorMap::storeList(const Sector& list, Console& console, bool verbose) {
   int sectorOffset = readWord(&list[kSectorOffsetAt]);
-  int nonZero = countNonZeroPairs(list);
-  if (nonZero == 0 && sectorOffset == 0) isEmpty_ = true;
+  // A list for the file's first positions without a single pair marks the
+  // file empty; the pairs are counted only for the verbose message.
+  if (sectorOffset == 0 && !hasNonZeroPair(list)) isEmpty_ = true;
   if (verbose) {
+    int nonZero = countNonZeroPairs(list);
     Message message;
     message << "This TSlist has a sector offset of " << Decimal{sectorOffset} << " and has "
             << Decimal{nonZero} << " non-zero sectors.\n";

@@ -1,0 +1,128 @@
+#pragma once
+
+// The disks the measurements read, laid out by the project's disk builder:
+//  - a full catalog: 105 files of six types, every entry of the 15 catalog
+//    sectors of a freshly initialised disk in use;
+//  - one big file: 491 data sectors behind five track/sector lists, 496
+//    sectors in all, every sector DOS leaves free for files;
+//  - long text files: three of them, 200, 150 and 100 sectors of Apple II
+//    text with carriage-return line ends.
+// bench/make_bench_disks.cpp writes them out for the whole-process runs; the
+// micro-benchmarks build them in memory.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/disk_builder.h"
+
+namespace brackwater::bench {
+
+using testing::DiskBuilder;
+
+inline constexpr int kFullCatalogFiles = 105;
+inline constexpr int kBigFileDataSectors = 491;  // and five lists: 496 sectors
+inline constexpr int kLongTextSectors[] = {200, 150, 100};
+
+// Lines of Apple II text, each ending in a carriage return, until `length`
+// bytes; the characters vary with `seed` so no two files are alike.
+inline std::vector<std::uint8_t> proseBytes(std::size_t length, int seed) {
+  static const char* const kWords[] = {"THE",   "DISK", "DRIVE", "SECTOR", "TRACK", "CATALOG", "APPLE",
+                                       "PRINT", "LOAD", "SAVE",  "VOLUME", "FILE",  "LIST",    "RUN"};
+  constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
+  std::string text;
+  text.reserve(length + 64);
+  unsigned state = static_cast<unsigned>(seed) * 2654435761u + 1;
+  std::size_t lineLength = 0;
+  while (text.size() < length) {
+    state = state * 1103515245u + 12345u;
+    text += kWords[(state >> 16) % kWordCount];
+    lineLength += 6;
+    if (lineLength > 48 + (state >> 8) % 24) {
+      text += '\n';
+      lineLength = 0;
+    } else {
+      text += ' ';
+    }
+  }
+  text.resize(length);
+  return DiskBuilder::textContents(text);
+}
+
+// Bytes that are never zero, for program and data files.
+inline std::vector<std::uint8_t> codeBytes(std::size_t length, int seed) {
+  std::vector<std::uint8_t> bytes(length);
+  unsigned state = static_cast<unsigned>(seed) + 7;
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(1 + (state >> 16) % 255);
+  }
+  return bytes;
+}
+
+// The type of the full catalog's file `index`, in a fixed cycle, and how many
+// data sectors it has: 1 to 6, 3.5 on average, 363 in all.
+inline std::uint8_t fullCatalogType(int index) {
+  static constexpr std::uint8_t kTypes[] = {
+      testing::kTypeText, testing::kTypeApplesoft, testing::kTypeBinary, testing::kTypeInteger,
+      testing::kTypeText, testing::kTypeBinary,    testing::kTypeS,      testing::kTypeRelocatable};
+  return kTypes[index % 8];
+}
+inline int fullCatalogDataSectors(int index) { return 1 + (index * 7) % 6; }
+
+// A name for every file, unique also as a host file name.
+inline std::string fullCatalogName(int index) {
+  static const char* const kStems[] = {"CHAPTER", "HELLO",  "SHAPES", "GAME",
+                                       "NOTES",   "LOADER", "TABLE",  "RELOC"};
+  std::string name = kStems[index % 8];
+  name += ' ';
+  name += std::to_string(index);
+  if (index % 5 == 0) name += ".OBJ";
+  return name;
+}
+
+inline DiskBuilder fullCatalogDisk() {
+  DiskBuilder disk;
+  for (int i = 0; i < kFullCatalogFiles; ++i) {
+    const std::size_t room = static_cast<std::size_t>(fullCatalogDataSectors(i)) * kSectorSize;
+    std::vector<std::uint8_t> contents;
+    switch (fullCatalogType(i)) {
+      case testing::kTypeText:
+        contents = proseBytes(room - 17, i);
+        break;
+      case testing::kTypeApplesoft:
+      case testing::kTypeInteger:
+        contents = DiskBuilder::basicContents(codeBytes(room - 12, i));
+        break;
+      case testing::kTypeBinary:
+        contents = DiskBuilder::binaryContents(static_cast<std::uint16_t>(0x0800 + 0x100 * (i % 32)),
+                                               codeBytes(room - 8, i));
+        break;
+      default:
+        contents = codeBytes(room, i);
+        break;
+    }
+    disk.addFile(fullCatalogName(i), fullCatalogType(i), contents, /*locked=*/i % 9 == 0);
+  }
+  return disk;
+}
+
+inline DiskBuilder bigFileDisk() {
+  DiskBuilder disk;
+  disk.addFile("BIG DATA", testing::kTypeS,
+               codeBytes(static_cast<std::size_t>(kBigFileDataSectors) * kSectorSize, 1));
+  return disk;
+}
+
+inline DiskBuilder longTextDisk() {
+  DiskBuilder disk;
+  int seed = 0;
+  for (int sectors : kLongTextSectors) {
+    ++seed;
+    const std::size_t length = static_cast<std::size_t>(sectors) * kSectorSize - 100;
+    disk.addFile("MANUSCRIPT " + std::to_string(seed), testing::kTypeText, proseBytes(length, seed));
+  }
+  return disk;
+}
+
+}  // namespace brackwater::bench
