@@ -8,11 +8,14 @@
 
 #include "common/memory_file_system.h"
 #include "tests/disk_builder.h"
+#include "tests/in_memory_run.h"
 
 namespace brackwater {
 namespace {
 
 using testing::DiskBuilder;
+using testing::runBrackwater;
+using testing::RunResult;
 
 // The usage text as the program's users know it; the revision identifier at
 // the end of the version line is checked by its shape.
@@ -142,22 +145,7 @@ class WatchingFileSystem final : public FileSystem {
   MemoryFileSystem& files_;
 };
 
-struct RunResult {
-  int status;
-  std::string output;
-};
-
-RunResult run(const std::vector<const char*>& options, FileSystem& files) {
-  std::vector<const char*> arguments = {"brackwater"};
-  arguments.insert(arguments.end(), options.begin(), options.end());
-  CapturingConsole console;
-  int status = runProgram(static_cast<int>(arguments.size()), arguments.data(), console, files);
-  return {status, console.text()};
-}
-
-std::string shown(const std::vector<const char*>& options) {
-  return ::testing::PrintToString(std::vector<std::string>(options.begin(), options.end()));
-}
+std::string shown(const std::vector<std::string>& options) { return ::testing::PrintToString(options); }
 
 // A good disk whose catalog holds no file: a quiet run prints nothing.
 MemoryFileSystem::Bytes emptyDisk() { return DiskBuilder().bytes(); }
@@ -176,7 +164,7 @@ TEST(RunProgram, WithoutOptionsPrintsTheUsageTextOnly) {
 
 TEST(RunProgram, PrintsTheUsageTextOnlyForAQuestionMarkOpeningTheFirstOption) {
   struct Case {
-    std::vector<const char*> options;
+    std::vector<std::string> options;
     bool usage;
     std::string afterUsage;
     int status;
@@ -195,7 +183,7 @@ TEST(RunProgram, PrintsTheUsageTextOnlyForAQuestionMarkOpeningTheFirstOption) {
   for (const Case& c : cases) {
     MemoryFileSystem files;
     files.addFile("GOOD.DSK", emptyDisk());
-    RunResult result = run(c.options, files);
+    RunResult result = runBrackwater(files, c.options);
     std::string expected = (c.usage ? kUsageWithMark : std::string()) + c.afterUsage;
     EXPECT_EQ(markVersionLine(result.output), expected) << shown(c.options);
     EXPECT_EQ(result.status, c.status) << shown(c.options);
@@ -205,7 +193,7 @@ TEST(RunProgram, PrintsTheUsageTextOnlyForAQuestionMarkOpeningTheFirstOption) {
 TEST(RunProgram, AVerboseRunAfterTheUsageTextPrintsTheBannerNextAndEndsWithDone) {
   MemoryFileSystem files;
   files.addFile("GOOD.DSK", emptyDisk());
-  RunResult result = run({"?", "VERBOSE", "DISKIMAGE=GOOD.DSK"}, files);
+  RunResult result = runBrackwater(files, {"?", "VERBOSE", "DISKIMAGE=GOOD.DSK"});
   EXPECT_EQ(result.status, kExitSuccess);
   std::string output = markVersionLine(result.output);
   ASSERT_EQ(output.substr(0, kUsageWithMark.size()), kUsageWithMark);
@@ -254,9 +242,9 @@ TEST(RunProgram, EndsWithTheStatusOfTheVolumeRunAndClosesWhatItOpened) {
       MemoryFileSystem memory;
       if (c.image) memory.addFile("DISK.DSK", *c.image);
       WatchingFileSystem files(memory);
-      std::vector<const char*> options = {"DISKIMAGE=DISK.DSK"};
+      std::vector<std::string> options = {"DISKIMAGE=DISK.DSK"};
       if (verbose) options.push_back("VERBOSE");
-      RunResult result = run(options, files);
+      RunResult result = runBrackwater(files, options);
       EXPECT_EQ(result.status, c.status) << c.name;
       EXPECT_EQ(files.openNow, 0) << c.name;
       EXPECT_EQ(files.openAttempts, 1) << c.name;
@@ -272,20 +260,20 @@ TEST(RunProgram, EndsWithTheStatusOfTheVolumeRunAndClosesWhatItOpened) {
 TEST(RunProgram, OverLongInputEndsTheRunBeforeAnyFileIsTouched) {
   const std::string longOption = "DISKIMAGE=" + std::string(250, 'a');
   const std::string longValue = "=" + std::string(256, 'a');
-  const std::vector<std::vector<const char*>> cases = {
-      {"PRINTSHOP", "DISKIMAGE=GAMES.DSK", longOption.c_str()},
-      {"PRINTSHOP", longValue.c_str(), "DISKIMAGE=GAMES.DSK"},
-      {"?", "PRINTSHOP", "DISKIMAGE=GAMES.DSK", longValue.c_str()},
+  const std::vector<std::vector<std::string>> cases = {
+      {"PRINTSHOP", "DISKIMAGE=GAMES.DSK", longOption},
+      {"PRINTSHOP", longValue, "DISKIMAGE=GAMES.DSK"},
+      {"?", "PRINTSHOP", "DISKIMAGE=GAMES.DSK", longValue},
       // An empty image name touches nothing either.
       {"PRINTSHOP", "DISKIMAGE=GAMES.DSK", "DISKIMAGE"},
   };
-  for (const std::vector<const char*>& options : cases) {
+  for (const std::vector<std::string>& options : cases) {
     MemoryFileSystem memory;
     memory.addFile("GAMES.DSK", emptyDisk());
     memory.addFile("GAMES.nam", {1});
     memory.addFile("GAMES.dat", {2});
     WatchingFileSystem files(memory);
-    RunResult result = run(options, files);
+    RunResult result = runBrackwater(files, options);
     EXPECT_EQ(result.status, kExitUsage) << shown(options);
     EXPECT_EQ(files.openAttempts, 0) << shown(options);
     EXPECT_EQ(files.removed, 0) << shown(options);

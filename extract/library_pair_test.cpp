@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "app/run_driver.h"
 #include "common/memory_file_system.h"
 #include "tests/disk_builder.h"
+#include "tests/in_memory_run.h"
 
 namespace brackwater {
 namespace {
 
 using testing::DiskBuilder;
+using testing::listing;
+using testing::pattern;
+using testing::runBrackwater;
+using testing::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(NameRecord, FirstSixteenCharactersOfTheCatalogName) {
@@ -36,34 +40,6 @@ TEST(NameRecord, FirstSixteenCharactersOfTheCatalogName) {
 }
 
 // ---- Whole PRINTSHOP runs
-
-struct RunResult {
-  int status;
-  std::string output;
-};
-
-RunResult runBrackwater(MemoryFileSystem& files, std::vector<const char*> options) {
-  options.insert(options.begin(), "brackwater");
-  CapturingConsole console;
-  int status = runProgram(static_cast<int>(options.size()), options.data(), console, files);
-  return {status, console.text()};
-}
-
-std::string listing(std::string_view head, std::string_view name, std::string_view suffix) {
-  std::string line(head);
-  line += ' ';
-  line += name;
-  line.resize(head.size() + 1 + 30, ' ');
-  line += suffix;
-  return line + "\n";
-}
-
-Bytes pattern(std::size_t size, int seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::uint8_t>(1 + (i * 7 + i / 250 + seed) % 250);
-  return bytes;
-}
 
 Bytes slice(const Bytes& bytes, std::size_t begin, std::size_t end) {
   return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -111,9 +87,9 @@ class PrintshopRun : public ::testing::Test {
   Bytes textRecord() const { return slice(text, 4, 576); }
   Bytes basicRecord() const { return slice(basic, 2, 574); }
 
-  RunResult run(std::vector<const char*> more = {}) {
+  RunResult run(const std::vector<std::string>& more = {}) {
     files.addFile("GAMES.DSK", disk.bytes());
-    std::vector<const char*> options{"DISKIMAGE=GAMES.DSK", "PRINTSHOP"};
+    std::vector<std::string> options{"DISKIMAGE=GAMES.DSK", "PRINTSHOP"};
     options.insert(options.end(), more.begin(), more.end());
     return runBrackwater(files, options);
   }
@@ -286,7 +262,7 @@ TEST_F(PrintshopRun, PairThatWouldReplaceTheImageIsRefusedBeforeAnythingIsDone) 
     }
     const auto before = files.files();
     std::string option = std::string("DISKIMAGE=") + c.image;
-    RunResult result = runBrackwater(files, {option.c_str(), "PRINTSHOP"});
+    RunResult result = runBrackwater(files, {option, "PRINTSHOP"});
     EXPECT_EQ(result.status, 10);
     EXPECT_EQ(result.output, std::string("The Printshop library file \"") + c.clash +
                                  "\" would replace the disk image \"" + c.image + "\"; nothing was done.\n");

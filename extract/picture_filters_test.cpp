@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/run_driver.h"
 #include "common/memory_file_system.h"
 #include "tests/disk_builder.h"
+#include "tests/in_memory_run.h"
 
 namespace brackwater {
 namespace {
 
 using testing::DiskBuilder;
+using testing::listing;
+using testing::runBrackwater;
+using testing::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(ApplyPictureFilters, PicksPicturesByTypeAndLength) {
@@ -72,27 +75,8 @@ TEST(ApplyPictureFilters, PicksPicturesByTypeAndLength) {
 
 // ---- Whole HIRES runs
 
-struct RunResult {
-  int status;
-  std::string output;
-};
-
-RunResult runBrackwater(MemoryFileSystem& files, std::vector<const char*> options) {
-  options.insert(options.begin(), "brackwater");
-  CapturingConsole console;
-  int status = runProgram(static_cast<int>(options.size()), options.data(), console, files);
-  return {status, console.text()};
-}
-
-std::string listing(std::string_view head, std::string_view name, std::string_view suffix) {
-  std::string line(head);
-  line += ' ';
-  line += name;
-  line.resize(head.size() + 1 + 30, ' ');
-  line += suffix;
-  return line + "\n";
-}
-
+// Picture bytes take every value, zero too, so this file keeps its own
+// pattern in place of the shared one, which never makes a zero.
 Bytes pattern(std::size_t size, int seed) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i)

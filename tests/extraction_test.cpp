@@ -11,34 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "app/run_driver.h"
 #include "common/memory_file_system.h"
 #include "tests/disk_builder.h"
+#include "tests/in_memory_run.h"
 
 namespace brackwater::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct RunResult {
-  int status;
-  std::string output;
-};
-
-RunResult runBrackwater(MemoryFileSystem& files, std::vector<std::string> options) {
-  std::vector<const char*> arguments{"brackwater"};
-  for (const std::string& option : options) arguments.push_back(option.c_str());
-  CapturingConsole console;
-  int status = runProgram(static_cast<int>(arguments.size()), arguments.data(), console, files);
-  return {status, console.text()};
-}
-
-Bytes pattern(std::size_t size, int seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::uint8_t>(1 + (i * 11 + i / 240 + seed) % 250);
-  return bytes;
-}
+// This file's data: the shared pattern with a step and period of its own.
+Bytes pattern(std::size_t size, int seed) { return testing::pattern(size, seed, 11, 240); }
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

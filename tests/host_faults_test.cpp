@@ -2,13 +2,9 @@
 // file-size limit that refuses bytes part-way, output names that lead back
 // to the disk image, directories that are not there.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "tests/disk_builder.h"
+#include "tests/in_memory_run.h"
 #include "tests/run_binary.h"
 
 namespace brackwater::testing {
@@ -24,71 +21,13 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-// runBinary with a limit on the size of every file the program writes, as
-// `ulimit -f` sets it. The program ignores SIGXFSZ, so a write past the
-// limit fails instead of killing it.
-BinaryRun runWithFileSizeLimit(const fs::path& directory, const std::vector<std::string>& arguments,
-                               rlim_t limitBytes) {
-  const std::string program = BRACKWATER_BINARY;
-  const std::string workingDirectory = directory.string();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
-  pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("cannot fork");
-  if (child == 0) {
-    int nothing = ::open("/dev/null", O_RDONLY);
-    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    const struct rlimit limit { limitBytes, limitBytes };
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipeEnds[1]);
-  BinaryRun run;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    run.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipeEnds[0]);
-  int waitStatus = 0;
-  while (::waitpid(child, &waitStatus, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("lost the child");
-  }
-  if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) run.status = 128 + WTERMSIG(waitStatus);
-  return run;
-}
-
 Bytes readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Bytes pattern(std::size_t size, int seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::uint8_t>(1 + (i * 3 + i / 253 + seed) % 250);
-  return bytes;
-}
-
-std::string listing(std::string_view head, std::string_view name, std::string_view suffix) {
-  std::string line(head);
-  line += ' ';
-  line += name;
-  line.resize(head.size() + 1 + 30, ' ');
-  line += suffix;
-  return line + "\n";
-}
+// This file's data: the shared pattern with a step and period of its own.
+Bytes pattern(std::size_t size, int seed) { return testing::pattern(size, seed, 3, 253); }
 
 class HostFaults : public ::testing::Test {
  protected:
@@ -96,7 +35,7 @@ class HostFaults : public ::testing::Test {
   void write(const std::string& name, const Bytes& bytes) { writeFile(path(name), bytes); }
   BinaryRun run(const std::vector<std::string>& arguments) { return runBinary(directory_.path(), arguments); }
   BinaryRun runLimited(const std::vector<std::string>& arguments, rlim_t limit) {
-    return runWithFileSizeLimit(directory_.path(), arguments, limit);
+    return runBinary(directory_.path(), arguments, limit);
   }
 
  private:

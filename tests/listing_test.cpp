@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/memory_file_system.h"
 #include "tests/disk_builder.h"
+#include "tests/in_memory_run.h"
 #include "tests/run_binary.h"
 
 namespace brackwater {
@@ -24,6 +25,7 @@ using testing::kFirstCatalogSector;
 using testing::kTypeApplesoft;
 using testing::kTypeBinary;
 using testing::kTypeText;
+using testing::listing;
 
 constexpr const char* kImageName = "DISK.DSK";
 
@@ -36,13 +38,12 @@ struct Outcome {
 Outcome runOn(const DiskBuilder& disk, const std::vector<std::string>& options = {}) {
   MemoryFileSystem files;
   files.addFile(kImageName, disk.bytes());
-  std::string imageOption = std::string("DISKIMAGE=") + kImageName;
-  std::vector<const char*> arguments{"brackwater", imageOption.c_str()};
-  for (const std::string& option : options) arguments.push_back(option.c_str());
-  CapturingConsole console;
+  std::vector<std::string> arguments{std::string("DISKIMAGE=") + kImageName};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  testing::RunResult run = testing::runBrackwater(files, arguments);
   Outcome outcome;
-  outcome.status = runProgram(static_cast<int>(arguments.size()), arguments.data(), console, files);
-  outcome.output = console.text();
+  outcome.status = run.status;
+  outcome.output = run.output;
   for (const auto& [path, bytes] : files.files()) outcome.hostFiles.push_back(path);
   return outcome;
 }
@@ -53,12 +54,6 @@ std::string afterBanner(const std::string& output) {
   std::size_t at = output.find(bannerEnd);
   EXPECT_NE(at, std::string::npos) << output;
   return at == std::string::npos ? output : output.substr(at + bannerEnd.size());
-}
-
-// One listing line: its head, the name padded to 30 characters, the suffix.
-std::string listed(const std::string& head, std::string name, const std::string& suffix = "") {
-  name.resize(30, ' ');
-  return head + name + suffix + "\n";
 }
 
 std::string numbered(std::string name, int number) { return name.append(std::to_string(number)); }
@@ -76,11 +71,11 @@ void setFirstList(DiskBuilder& disk, const FileHandle& file, SectorRef list) {
 }
 
 const std::string kSampleListing =
-    listed("*A 002 ", "HELLO", ",L$48") +      // locked Applesoft, 72 bytes
-    listed(" T 005 ", "README") +              // four data sectors and the list
-    listed(" B 002 ", "CHIME", ",A$300,L$9") +  // nine bytes at $0300
-    listed(" I 002 ", "COUNTER", ",L$14") +    // Integer BASIC, 20 bytes
-    listed(" T 003 ", "SCORES");                // positions 0 and 3 only
+    listing("*A 002", "HELLO", ",L$48") +      // locked Applesoft, 72 bytes
+    listing(" T 005", "README") +              // four data sectors and the list
+    listing(" B 002", "CHIME", ",A$300,L$9") +  // nine bytes at $0300
+    listing(" I 002", "COUNTER", ",L$14") +    // Integer BASIC, 20 bytes
+    listing(" T 003", "SCORES");                // positions 0 and 3 only
 
 TEST(Listing, SampleDisk) {
   Outcome outcome = runOn(testing::buildSampleDisk());
@@ -113,11 +108,11 @@ TEST(Listing, EveryKindOfLine) {
 
   Outcome outcome = runOn(disk);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.output, listed("*B 003 ", "LOCKED BINARY", ",A$2000,L$1234") +
-                                listed(" BA 001 ", "BOTH", ",A$2000,L$1234,L$2000") +
-                                listed(" LasRBAI 65535 ", "ALL BITS", ",A$2000,L$1234,L$2000") +
-                                listed(" L 000 ", "A:_\x7F" "b") + listed(" T 007 ", "") + listed(" a 002 ", "  X  Y") +
-                                listed("*I 012 ", "INT", ",L$2000"));
+  EXPECT_EQ(outcome.output, listing("*B 003", "LOCKED BINARY", ",A$2000,L$1234") +
+                                listing(" BA 001", "BOTH", ",A$2000,L$1234,L$2000") +
+                                listing(" LasRBAI 65535", "ALL BITS", ",A$2000,L$1234,L$2000") +
+                                listing(" L 000", "A:_\x7F" "b") + listing(" T 007", "") + listing(" a 002", "  X  Y") +
+                                listing("*I 012", "INT", ",L$2000"));
 }
 
 // The sample disk with an empty file, a file with a blank name and a
@@ -144,14 +139,14 @@ TEST(Listing, VerboseRunPrintsEveryMessageInOrder) {
             "Track/sector list reduced from 122 sector entries to 1.\n"
             "Sectors used by file: $12/E\n"
             "Opening output file \"HELLO\".\n" +
-                listed("*A 002 ", "HELLO", ",L$48") +
+                listing("*A 002", "HELLO", ",L$48") +
                 "\nFixed file name is \"README\".\n"
                 "Processing track/sector list at $12/D:\n"
                 "This TSlist has a sector offset of 0 and has 4 non-zero sectors.\n"
                 "Track/sector list reduced from 122 sector entries to 4.\n"
                 "Sectors used by file: $12/C $12/B $12/A $12/9\n"
                 "Opening output file \"README\".\n" +
-                listed(" T 005 ", "README") +
+                listing(" T 005", "README") +
                 "Ignoring deleted file: \"OLD NOTES                    _\"\n"
                 "\nFixed file name is \"CHIME\".\n"
                 "Processing track/sector list at $12/6:\n"
@@ -159,21 +154,21 @@ TEST(Listing, VerboseRunPrintsEveryMessageInOrder) {
                 "Track/sector list reduced from 122 sector entries to 1.\n"
                 "Sectors used by file: $12/5\n"
                 "Opening output file \"CHIME\".\n" +
-                listed(" B 002 ", "CHIME", ",A$300,L$9") +
+                listing(" B 002", "CHIME", ",A$300,L$9") +
                 "\nFixed file name is \"COUNTER\".\n"
                 "Processing track/sector list at $12/4:\n"
                 "This TSlist has a sector offset of 0 and has 1 non-zero sectors.\n"
                 "Track/sector list reduced from 122 sector entries to 1.\n"
                 "Sectors used by file: $12/3\n"
                 "Opening output file \"COUNTER\".\n" +
-                listed(" I 002 ", "COUNTER", ",L$14") +
+                listing(" I 002", "COUNTER", ",L$14") +
                 "\nFixed file name is \"SCORES\".\n"
                 "Processing track/sector list at $12/2:\n"
                 "This TSlist has a sector offset of 0 and has 2 non-zero sectors.\n"
                 "Track/sector list reduced from 122 sector entries to 4.\n"
                 "Sectors used by file: $12/1 $00/0 $00/0 $12/0\n"
                 "Opening output file \"SCORES\".\n" +
-                listed(" T 003 ", "SCORES") +
+                listing(" T 003", "SCORES") +
                 // The empty file: no line, nothing written.
                 "\nFixed file name is \"EMPTY\".\n"
                 "Processing track/sector list at $13/F:\n"
@@ -188,7 +183,7 @@ TEST(Listing, VerboseRunPrintsEveryMessageInOrder) {
                 "Track/sector list reduced from 122 sector entries to 1.\n"
                 "Sectors used by file: $13/D\n"
                 "Not writing \"\".\n" +
-                listed(" T 002 ", "") +
+                listing(" T 002", "") +
                 // Its first two lists are empty; the text ends where its
                 // first hole begins, at the very start.
                 "\nFixed file name is \"RECORDS\".\n"
@@ -207,7 +202,7 @@ TEST(Listing, VerboseRunPrintsEveryMessageInOrder) {
                 }() +
                 " $13/9\n"
                 "Not writing \"RECORDS\".\n" +
-                listed(" T 004 ", "RECORDS") +
+                listing(" T 004", "RECORDS") +
                 [] {
                   std::string rest;
                   const char* sectors[] = {"D", "C", "B", "A", "9", "8", "7", "6", "5", "4", "3", "2", "1"};
@@ -238,7 +233,7 @@ TEST_P(DamagedDiskTest, ListsUpToTheDamageAndEndsWithItsStatus) {
   disk.addFile("GOOD", kTypeText, text("FINE\n"));
   GetParam().damage(disk);
   Outcome outcome = runOn(disk);
-  EXPECT_EQ(outcome.output, listed(" T 002 ", "GOOD") + GetParam().afterGood);
+  EXPECT_EQ(outcome.output, listing(" T 002", "GOOD") + GetParam().afterGood);
   EXPECT_EQ(outcome.status, GetParam().status);
 }
 
@@ -257,9 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
                      for (int i = 1; i <= 7; ++i) disk.addFile(numbered("F", i), kTypeText, text("F\n"));
                      setLink(disk, {17, 14}, kFirstCatalogSector);
                    },
-                   listed(" T 002 ", "F1") + listed(" T 002 ", "F2") + listed(" T 002 ", "F3") +
-                       listed(" T 002 ", "F4") + listed(" T 002 ", "F5") + listed(" T 002 ", "F6") +
-                       listed(" T 002 ", "F7") + kLoopMessage,
+                   listing(" T 002", "F1") + listing(" T 002", "F2") + listing(" T 002", "F3") +
+                       listing(" T 002", "F4") + listing(" T 002", "F5") + listing(" T 002", "F6") +
+                       listing(" T 002", "F7") + kLoopMessage,
                    0},
         DamageCase{"CatalogSectorLinksToItself",
                    [](DiskBuilder& disk) { setLink(disk, kFirstCatalogSector, kFirstCatalogSector); }, kLoopMessage, 0},
@@ -273,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }
                      setFirstList(disk, files[1], {35, 5});
                    },
-                   listed(" T 002 ", "F1") +
+                   listing(" T 002", "F1") +
                        "Bad track requested for track $23, sector $5.\n"
                        "Track/sector list in sector $23/5 doesn't exist, corrupt?\n",
                    20},
@@ -334,13 +329,13 @@ INSTANTIATE_TEST_SUITE_P(
                      FileHandle file = disk.addFile("NOTES", kTypeText, text("X\n"));
                      disk.writeTrackSectorList(file.listSectors[0], {}, 122, {});
                    },
-                   listed(" T 002 ", "NOTES"), 0},
+                   listing(" T 002", "NOTES"), 0},
         DamageCase{"RandomAccessTextWithDataOnlyInItsThirdList",
                    [](DiskBuilder& disk) {
                      disk.addSparseFile("RECORDS", kTypeText, {{250, text("R\n")}});
                      disk.addFile("AFTER", kTypeText, text("A\n"));
                    },
-                   listed(" T 004 ", "RECORDS") + listed(" T 002 ", "AFTER"), 0}),
+                   listing(" T 004", "RECORDS") + listing(" T 002", "AFTER"), 0}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.what); });
 
 // A file spanning many sectors followed by a file with a gap between its
@@ -359,7 +354,7 @@ TEST(Listing, GapInALaterFileHoldsNothingOfAnEarlierOne) {
   const char* arguments[] = {"brackwater", "DISKIMAGE=DISK.DSK", "DUMPFILES", "NOCOMMENT", "KEEPTAIL"};
   CapturingConsole console;
   EXPECT_EQ(runProgram(5, arguments, console, files), 0);
-  EXPECT_EQ(console.text(), listed(" T 303 ", "BIG") + listed(" T 002 ", "GAPPY"));
+  EXPECT_EQ(console.text(), listing(" T 303", "BIG") + listing(" T 002", "GAPPY"));
   std::vector<std::uint8_t> expected = text("FIRST");
   expected.resize(244 * 256, 0);
   for (std::uint8_t byte : text("LAST")) expected.push_back(byte);
@@ -396,7 +391,7 @@ TEST(ListingEndToEnd, FailedEntryEndsTheRunWithStatus20) {
   testing::TemporaryDirectory directory;
   testing::writeFile(directory.path() / "BAD.DSK", disk.bytes());
   testing::BinaryRun run = testing::runBinary(directory.path(), {"DISKIMAGE=BAD.DSK"});
-  EXPECT_EQ(run.output, listed(" T 002 ", "GOOD") +
+  EXPECT_EQ(run.output, listing(" T 002", "GOOD") +
                             "Bad sector requested for track $12, sector $10.\n"
                             "Track/sector list in sector $12/10 doesn't exist, corrupt?\n");
   EXPECT_EQ(run.status, 20);

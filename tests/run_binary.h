@@ -12,6 +12,7 @@
 // Everything is defined here, inline, so any test file can include it.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -37,8 +39,12 @@ struct BinaryRun {
 // Runs BRACKWATER_BINARY with `arguments` (the program's own path is put in
 // front of them) in the working directory `directory`. Standard input is
 // /dev/null; standard error is left alone, so a sanitizer's report reaches
-// the test log. Throws std::runtime_error if the program cannot be started.
-inline BinaryRun runBinary(const std::filesystem::path& directory, const std::vector<std::string>& arguments) {
+// the test log. With `fileSizeLimit`, no file the program writes may grow past
+// that many bytes, as `ulimit -f` sets it; the program ignores SIGXFSZ, so a
+// write past the limit fails instead of killing it. Throws std::runtime_error
+// if the program cannot be started.
+inline BinaryRun runBinary(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                           std::optional<rlim_t> fileSizeLimit = std::nullopt) {
   const std::string program = BRACKWATER_BINARY;
   const std::string workingDirectory = directory.string();
   std::vector<char*> argv;
@@ -57,6 +63,10 @@ inline BinaryRun runBinary(const std::filesystem::path& directory, const std::ve
     ::dup2(pipeEnds[1], STDOUT_FILENO);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+    if (fileSizeLimit) {
+      const struct rlimit limit { *fileSizeLimit, *fileSizeLimit };
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
