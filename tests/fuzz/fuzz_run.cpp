@@ -1,0 +1,316 @@
+#include "tests/fuzz/fuzz_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/run_driver.h"
+#include "common/console.h"
+#include "common/memory_file_system.h"
+#include "volume/disk_image.h"
+
+namespace brackwater::fuzzing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Files = std::map<std::string, Bytes>;
+
+constexpr std::size_t kNameRecordSize = 16;
+constexpr std::size_t kPictureRecordSize = 572;
+constexpr std::size_t kHiresPictureSize = 8192;
+constexpr std::size_t kShortestListingLine = 37;
+constexpr std::size_t kLongestListingLine = 66;
+constexpr std::size_t kLongestFileName = 30;
+constexpr std::string_view kHiresSuffix = ".HIRES";
+
+// What the keyword bytes ask for, and what follows from it for the run.
+struct FuzzCase {
+  std::uint8_t switches = 0;
+  std::uint8_t modes = 0;
+  Bytes image;
+
+  bool has(std::uint8_t flag) const { return (switches & flag) != 0; }
+  bool mode(std::uint8_t flag) const { return (modes & flag) != 0; }
+  bool rawSize() const { return (modes & kRawSizeBits) == kRawSizeBits; }
+  // HIRES wins over PRINTSHOP; both presets empty the prefix.
+  bool hiresMode() const { return mode(kHires); }
+  bool printShopMode() const { return mode(kPrintShop) && !mode(kHires); }
+  bool pictureMode() const { return hiresMode() || printShopMode(); }
+  bool writesFiles() const { return has(kDumpFiles) || pictureMode(); }
+  std::string prefixOption() const {
+    if (has(kPrefixDirectory)) return std::string(kOutputDirectory) + "/";
+    if (mode(kPlainPrefix)) return "p-";
+    return "";
+  }
+  std::string prefixInForce() const { return pictureMode() ? "" : prefixOption(); }
+};
+
+// All the fuzz runs' files together take at most this much: one disk can
+// ask for thousands of files of 16 MiB each (every catalog entry naming one
+// track/sector list far out in the map, written under KEEPTAIL), which the
+// host would store but the fuzzer's memory would not.
+constexpr std::uint64_t kDiskRoom = 64u << 20;
+
+bool isShownCharacter(char c) {
+  auto code = static_cast<unsigned char>(c);
+  return code == '\n' || (code >= 0x20 && code <= 0x7F);
+}
+
+// Standard output as the checks need it, in constant memory however much a
+// run prints (verbose runs may print the sectors of thousands of 65,536-entry
+// maps): its length, a hash of it, whether it holds a control character, and
+// its first and last few thousand characters.
+class CheckedConsole final : public Console {
+ public:
+  static constexpr std::size_t kKept = 4000;
+
+  void write(std::string_view text) override {
+    length_ += text.size();
+    for (char c : text) {
+      hash_ = (hash_ ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
+      shownOnly_ = shownOnly_ && isShownCharacter(c);
+    }
+    if (head_.size() < kKept) head_.append(text.substr(0, kKept - head_.size()));
+    tail_.append(text);
+    if (tail_.size() > 2 * kKept) tail_.erase(0, tail_.size() - kKept);
+  }
+
+  bool sameAs(const CheckedConsole& other) const {
+    return length_ == other.length_ && hash_ == other.hash_ && head_ == other.head_;
+  }
+  bool shownOnly() const { return shownOnly_; }
+  bool endsWith(std::string_view text) const { return std::string_view(tail_).ends_with(text); }
+  const std::string& head() const { return head_; }
+
+ private:
+  std::uint64_t length_ = 0;
+  std::uint64_t hash_ = 14695981039346656037u;
+  bool shownOnly_ = true;
+  std::string head_;
+  std::string tail_;
+};
+
+// The run's outcome, with the host as the run left it.
+struct RunResult {
+  int status = 0;
+  CheckedConsole output;
+  std::unique_ptr<MemoryFileSystem> host;
+  const Files& files() const { return host->files(); }
+};
+
+FuzzCase readCase(const std::uint8_t* data, std::size_t size) {
+  FuzzCase fuzzCase;
+  if (size > 0) fuzzCase.switches = data[0];
+  if (size > 1) fuzzCase.modes = data[1];
+  std::size_t skipped = std::min(size, kKeywordBytes);
+  fuzzCase.image.assign(data + skipped, data + size);
+  if (!fuzzCase.rawSize()) fuzzCase.image.resize(kDiskImageSize, 0);
+  return fuzzCase;
+}
+
+std::vector<std::string> commandLine(const FuzzCase& fuzzCase) {
+  std::vector<std::string> options{"brackwater"};
+  if (fuzzCase.mode(kUsageFirst)) options.emplace_back("?");
+  options.push_back(std::string("DISKIMAGE=") + kImagePath);
+  struct Keyword {
+    bool wanted;
+    const char* text;
+  };
+  const Keyword keywords[] = {
+      {fuzzCase.has(kDumpFiles), "DUMPFILES"},
+      {fuzzCase.mode(kPrintShop), "PRINTSHOP"},
+      {fuzzCase.mode(kHires), "HIRES"},
+      {fuzzCase.has(kDropHeader), "DROPHEADER"},
+      {fuzzCase.has(kKeepTail), "KEEPTAIL"},
+      {fuzzCase.has(kConvertText), "CONVERTTEXT"},
+      {fuzzCase.has(kTextFilesOnly), "TEXTFILESONLY"},
+      {fuzzCase.has(kNoComment), "NOCOMMENT"},
+      {fuzzCase.has(kVerbose), "VERBOSE"},
+  };
+  for (const Keyword& keyword : keywords) {
+    if (keyword.wanted) options.emplace_back(keyword.text);
+  }
+  if (!fuzzCase.prefixOption().empty()) options.push_back("NAMEPREFIX=" + fuzzCase.prefixOption());
+  return options;
+}
+
+// The host as the run finds it: the image, the output directory and, when
+// asked, a library pair of one picture left by an earlier run. The image is
+// the largest thing a run copies, so the files are handed out in place.
+std::vector<std::pair<std::string, const Bytes*>> startingFiles(const FuzzCase& fuzzCase) {
+  static const Bytes oldNameFile(kNameRecordSize, 'O');
+  static const Bytes oldDataFile(kPictureRecordSize, 0x55);
+  std::vector<std::pair<std::string, const Bytes*>> files{{kImagePath, &fuzzCase.image}};
+  if (fuzzCase.mode(kOldLibraryPair)) {
+    files.emplace_back(kNameFilePath, &oldNameFile);
+    files.emplace_back(kDataFilePath, &oldDataFile);
+  }
+  return files;
+}
+
+RunResult runOnce(const FuzzCase& fuzzCase) {
+  RunResult result;
+  result.host = std::make_unique<MemoryFileSystem>();
+  for (const auto& [path, bytes] : startingFiles(fuzzCase)) result.host->addFile(path, *bytes);
+  result.host->addDirectory(kOutputDirectory);
+  result.host->limitDiskRoom(kDiskRoom);
+  std::vector<std::string> options = commandLine(fuzzCase);
+  std::vector<const char*> arguments;
+  for (const std::string& option : options) arguments.push_back(option.c_str());
+  result.status =
+      runProgram(static_cast<int>(arguments.size()), arguments.data(), result.output, *result.host);
+  return result;
+}
+
+[[noreturn]] void broken(const FuzzCase& fuzzCase, const RunResult& result, std::string_view promise,
+                         std::string_view path = {}) {
+  std::fprintf(stderr, "\nbrackwater fuzz: broken promise: %.*s", static_cast<int>(promise.size()),
+               promise.data());
+  if (!path.empty()) std::fprintf(stderr, " (file \"%.*s\")", static_cast<int>(path.size()), path.data());
+  std::fprintf(stderr, "\ncommand line:");
+  for (const std::string& option : commandLine(fuzzCase)) std::fprintf(stderr, " %s", option.c_str());
+  std::fprintf(stderr, "\nimage size %zu, exit status %d, output (first %zu characters):\n%s\n",
+               fuzzCase.image.size(), result.status, CheckedConsole::kKept, result.output.head().c_str());
+  std::abort();
+}
+
+// The whole file ends with 0x1A, CR LF, a listing line, CR LF.
+bool endsWithTrailer(const Bytes& bytes) {
+  for (std::size_t length = kShortestListingLine; length <= kLongestListingLine; ++length) {
+    if (bytes.size() < length + 5) return false;
+    std::size_t start = bytes.size() - length - 5;
+    bool framed = bytes[start] == 0x1A && bytes[start + 1] == '\r' && bytes[start + 2] == '\n' &&
+                  bytes[bytes.size() - 2] == '\r' && bytes.back() == '\n';
+    auto line = bytes.begin() + static_cast<std::ptrdiff_t>(start + 3);
+    if (framed && std::all_of(line, line + static_cast<std::ptrdiff_t>(length),
+                              [](std::uint8_t c) { return c >= 0x20 && c <= 0x7F; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t sizeOf(const Files& files, const std::string& path) {
+  auto found = files.find(path);
+  return found == files.end() ? 0 : found->second.size();
+}
+
+// A file the run wrote: its name and, where the mode fixes them, its bytes.
+void checkWrittenFile(const FuzzCase& fuzzCase, const RunResult& result, const std::string& path,
+                      const Bytes& bytes) {
+  if (!fuzzCase.writesFiles()) broken(fuzzCase, result, "a file was written without DUMPFILES", path);
+  if (fuzzCase.printShopMode()) {
+    if (path != kNameFilePath && path != kDataFilePath) {
+      broken(fuzzCase, result, "PRINTSHOP wrote a file outside the library pair", path);
+    }
+    return;
+  }
+  std::string prefix = fuzzCase.prefixInForce();
+  if (path.compare(0, prefix.size(), prefix) != 0) {
+    broken(fuzzCase, result, "a file outside the prefix", path);
+  }
+  std::string_view name = std::string_view(path).substr(prefix.size());
+  std::string_view lastPart = std::string_view(path).substr(path.rfind('/') + 1);
+  if (name.empty() || lastPart == "." || lastPart == ".." || name.find('/') != std::string_view::npos) {
+    broken(fuzzCase, result, "an output name that is not a plain file name", path);
+  }
+  std::size_t longest = kLongestFileName + (fuzzCase.hiresMode() ? kHiresSuffix.size() : 0);
+  if (name.size() > longest) broken(fuzzCase, result, "an output name longer than a catalog name", path);
+  if (fuzzCase.hiresMode()) {
+    if (!name.ends_with(kHiresSuffix) || name.size() == kHiresSuffix.size()) {
+      broken(fuzzCase, result, "a HIRES file not named after its entry with .HIRES", path);
+    }
+    // A picture whose writing failed stays as far as it was written.
+    if (result.status == 0 && bytes.size() != kHiresPictureSize) {
+      broken(fuzzCase, result, "a HIRES file of a successful run not 8,192 bytes long", path);
+    }
+    return;
+  }
+  if (result.status == 0 && !fuzzCase.has(kNoComment) && !endsWithTrailer(bytes)) {
+    broken(fuzzCase, result, "a file of a successful run without its comment trailer", path);
+  }
+}
+
+void checkLibraryPair(const FuzzCase& fuzzCase, const RunResult& result) {
+  std::size_t nameBytes = sizeOf(result.files(), kNameFilePath);
+  std::size_t dataBytes = sizeOf(result.files(), kDataFilePath);
+  if (nameBytes % kNameRecordSize != 0 || dataBytes % kPictureRecordSize != 0 ||
+      nameBytes / kNameRecordSize != dataBytes / kPictureRecordSize) {
+    broken(fuzzCase, result, "the library pair is out of step");
+  }
+  if (nameBytes == 0) return;
+  const Bytes& names = result.files().at(kNameFilePath);
+  if (!std::all_of(names.begin(), names.end(), [](std::uint8_t c) { return c >= 0x20 && c <= 0x7F; })) {
+    broken(fuzzCase, result, "a name record holds a character a catalog name cannot show");
+  }
+}
+
+void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
+  // The command line is always sound here, so only the volume run can fail.
+  if (result.status != 0 && result.status != 20) {
+    broken(fuzzCase, result, "an exit status other than 0 or 20");
+  }
+  if (!result.output.shownOnly()) {
+    broken(fuzzCase, result, "the output holds a control character");
+  }
+  if (fuzzCase.image.size() != kDiskImageSize) {
+    std::string refusal = std::string("File \"") + kImagePath + "\" isn't a disk image, its size is " +
+                          std::to_string(fuzzCase.image.size()) + ", not 143360.\n";
+    if (result.status != 20 || !result.output.endsWith(refusal)) {
+      broken(fuzzCase, result, "an image of the wrong size was not refused");
+    }
+  }
+
+  const Files& after = result.files();
+  auto image = after.find(kImagePath);
+  if (image == after.end() || image->second != fuzzCase.image) {
+    broken(fuzzCase, result, "the disk image was changed");
+  }
+  std::map<std::string, const Bytes*> before;
+  for (const auto& [path, bytes] : startingFiles(fuzzCase)) {
+    before[path] = bytes;
+    bool pairMember = path == kNameFilePath || path == kDataFilePath;
+    if (after.count(path) != 0) continue;
+    if (!pairMember) broken(fuzzCase, result, "a file was deleted", path);
+    if (!fuzzCase.printShopMode()) {
+      broken(fuzzCase, result, "the library pair was deleted outside PRINTSHOP mode", path);
+    }
+  }
+  for (const auto& [path, bytes] : after) {
+    auto earlier = before.find(path);
+    if (earlier != before.end() && *earlier->second == bytes) continue;
+    checkWrittenFile(fuzzCase, result, path, bytes);
+  }
+  if (fuzzCase.printShopMode()) checkLibraryPair(fuzzCase, result);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> composeFuzzInput(std::uint8_t switches, std::uint8_t modes,
+                                           std::span<const std::uint8_t> image) {
+  std::vector<std::uint8_t> input(kKeywordBytes + image.size());
+  input[0] = switches;
+  input[1] = modes;
+  std::copy(image.begin(), image.end(), input.begin() + kKeywordBytes);
+  return input;
+}
+
+int runOnFuzzInput(const std::uint8_t* data, std::size_t size) {
+  FuzzCase fuzzCase = readCase(data, size);
+  RunResult first = runOnce(fuzzCase);
+  checkPromises(fuzzCase, first);
+  // The disk and the track/sector map outlive a run; a second run of the same
+  // input must not see anything the first one left behind.
+  RunResult second = runOnce(fuzzCase);
+  if (second.status != first.status || !second.output.sameAs(first.output) ||
+      second.files() != first.files()) {
+    broken(fuzzCase, second, "a second run of the same input ended differently");
+  }
+  return first.status;
+}
+
+}  // namespace brackwater::fuzzing

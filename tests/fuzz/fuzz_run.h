@@ -1,0 +1,53 @@
+#pragma once
+
+// One whole run of the program on a fuzz input, in-process, with the promises
+// that hold for every disk checked afterwards.
+//
+// A fuzz input is two keyword bytes followed by the disk image. The keyword
+// bytes choose the command line; the image is cut or padded with zeros to
+// 143,360 bytes, except when the keyword bytes ask for its raw size, so that
+// the size check is reached too.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace brackwater::fuzzing {
+
+inline constexpr std::size_t kKeywordBytes = 2;
+
+// First keyword byte: the plain switches and the directory prefix.
+inline constexpr std::uint8_t kDumpFiles = 0x01;
+inline constexpr std::uint8_t kDropHeader = 0x02;
+inline constexpr std::uint8_t kKeepTail = 0x04;
+inline constexpr std::uint8_t kConvertText = 0x08;
+inline constexpr std::uint8_t kTextFilesOnly = 0x10;
+inline constexpr std::uint8_t kNoComment = 0x20;
+inline constexpr std::uint8_t kVerbose = 0x40;
+inline constexpr std::uint8_t kPrefixDirectory = 0x80;  // NAMEPREFIX=out/
+
+// Second keyword byte: the picture modes and the surroundings of the run.
+inline constexpr std::uint8_t kPrintShop = 0x01;
+inline constexpr std::uint8_t kHires = 0x02;
+inline constexpr std::uint8_t kOldLibraryPair = 0x04;  // a library pair from an earlier run is there
+inline constexpr std::uint8_t kUsageFirst = 0x08;      // a first option "?" asks for the usage text
+inline constexpr std::uint8_t kPlainPrefix = 0x10;     // NAMEPREFIX=p- (the directory prefix wins)
+inline constexpr std::uint8_t kRawSizeBits = 0xE0;     // all three set: the image keeps its raw size
+
+// The paths of the run, all relative to the current directory.
+inline constexpr const char* kImagePath = "disk.dsk";
+inline constexpr const char* kNameFilePath = "disk.nam";
+inline constexpr const char* kDataFilePath = "disk.dat";
+inline constexpr const char* kOutputDirectory = "out";
+
+// The input that runs `image` with the given keyword bytes.
+std::vector<std::uint8_t> composeFuzzInput(std::uint8_t switches, std::uint8_t modes,
+                                           std::span<const std::uint8_t> image);
+
+// Runs the program once on the input, checks every promise, and calls
+// abort() after a message on standard error when one is broken. Returns the
+// exit status of the run.
+int runOnFuzzInput(const std::uint8_t* data, std::size_t size);
+
+}  // namespace brackwater::fuzzing

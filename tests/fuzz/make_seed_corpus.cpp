@@ -1,0 +1,126 @@
+// make_seed_corpus DIR: writes the fuzzer's seed corpus into DIR, one file
+// per input: the sample disk and every damaged or awkward disk of
+// tests/fuzz/damaged_disks.h, each under several command lines, and a few
+// images of the wrong size.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tests/disk_builder.h"
+#include "tests/fuzz/damaged_disks.h"
+#include "tests/fuzz/fuzz_run.h"
+
+namespace {
+
+namespace fuzz = brackwater::fuzzing;
+namespace damaged = brackwater::testing::damaged;
+using Image = std::vector<std::uint8_t>;
+
+struct CommandLine {
+  const char* name;
+  std::uint8_t switches;
+  std::uint8_t modes;
+};
+
+constexpr CommandLine kCommandLines[] = {
+    {"listing", 0, 0},
+    {"dump", fuzz::kDumpFiles, 0},
+    {"dump-keeptail-convert-into-out",
+     fuzz::kDumpFiles | fuzz::kKeepTail | fuzz::kConvertText | fuzz::kPrefixDirectory, 0},
+    {"dump-dropheader-nocomment-verbose-prefixed",
+     fuzz::kDumpFiles | fuzz::kDropHeader | fuzz::kNoComment | fuzz::kVerbose | fuzz::kTextFilesOnly,
+     fuzz::kPlainPrefix},
+    {"printshop-over-old-pair", fuzz::kVerbose, fuzz::kPrintShop | fuzz::kOldLibraryPair},
+    {"hires-and-printshop", fuzz::kVerbose | fuzz::kPrefixDirectory,
+     fuzz::kHires | fuzz::kPrintShop | fuzz::kUsageFirst},
+};
+
+struct Disk {
+  std::string name;
+  Image image;
+};
+
+std::vector<Disk> seedDisks() {
+  using damaged::LinkPlace;
+  std::vector<Disk> disks{
+      {"sample", brackwater::testing::buildSampleDisk().bytes()},
+      {"zeros", damaged::filledImage(0x00)},
+      {"ones", damaged::filledImage(0xFF)},
+      {"random", damaged::randomDiskWithValidVtoc(1)},
+      {"catalog-loop", damaged::catalogLoop().bytes()},
+      {"list-loop", damaged::listLoop().bytes()},
+      {"list-to-itself", damaged::listChainToItself().bytes()},
+      {"off-disk-vtoc-catalog", damaged::linkOffTheDisk(LinkPlace::VtocFirstCatalog).bytes()},
+      {"off-disk-catalog-next", damaged::linkOffTheDisk(LinkPlace::CatalogNext).bytes()},
+      {"off-disk-first-list", damaged::linkOffTheDisk(LinkPlace::EntryFirstList).bytes()},
+      {"off-disk-next-list", damaged::linkOffTheDisk(LinkPlace::ListNext).bytes()},
+      {"off-disk-listing-pair", damaged::linkOffTheDisk(LinkPlace::ListingDataPair).bytes()},
+      {"off-disk-text-scan-pair", damaged::linkOffTheDisk(LinkPlace::TextScanPair).bytes()},
+      {"off-disk-writer-text-pair", damaged::linkOffTheDisk(LinkPlace::WriterTextPair).bytes()},
+      {"off-disk-writer-binary-pair", damaged::linkOffTheDisk(LinkPlace::WriterBinaryPair).bytes()},
+      {"list-offset-65414", damaged::listAtOffset(65414).bytes()},
+      {"list-offset-65415", damaged::listAtOffset(65415).bytes()},
+      {"list-offset-65535", damaged::listAtOffset(65535).bytes()},
+      {"header-beyond-map", damaged::headerBeyondMap().bytes()},
+      {"holes-text", damaged::holesEverywhere(brackwater::testing::kTypeText).bytes()},
+      {"holes-binary", damaged::holesEverywhere(brackwater::testing::kTypeBinary).bytes()},
+      {"full-catalog", damaged::fullCatalog().bytes()},
+      {"largest-file", damaged::largestFile().bytes()},
+      {"pictures", damaged::pictureDisk().bytes()},
+      {"picture-off-disk", damaged::pictureWithSectorOffTheDisk().bytes()},
+      {"awkward-names", damaged::awkwardNames().bytes()},
+  };
+  return disks;
+}
+
+bool writeSeed(const std::filesystem::path& path, const Image& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::fprintf(stderr, "make_seed_corpus: cannot write %s\n", path.c_str());
+  return static_cast<bool>(out);
+}
+
+bool writeCorpus(const std::filesystem::path& directory) {
+  std::filesystem::create_directories(directory);
+  int written = 0;
+  for (const Disk& disk : seedDisks()) {
+    for (const CommandLine& commandLine : kCommandLines) {
+      Image input = fuzz::composeFuzzInput(commandLine.switches, commandLine.modes, disk.image);
+      if (!writeSeed(directory / (disk.name + "-" + commandLine.name), input)) return false;
+      ++written;
+    }
+  }
+  // The size check: one byte short, one byte over, and nothing at all.
+  const Image sample = brackwater::testing::buildSampleDisk().bytes();
+  const std::size_t sizes[] = {sample.size() - 1, sample.size() + 1, 0};
+  for (std::size_t size : sizes) {
+    Image image(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(std::min(size, sample.size())));
+    image.resize(size, 0xA0);
+    Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles, fuzz::kRawSizeBits, image);
+    if (!writeSeed(directory / ("raw-size-" + std::to_string(size)), input)) return false;
+    ++written;
+  }
+  std::printf("make_seed_corpus: %d seeds in %s\n", written, directory.c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seed_corpus DIR\n");
+    return 2;
+  }
+  try {
+    return writeCorpus(argv[1]) ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "make_seed_corpus: %s\n", error.what());
+    return 1;
+  }
+}
