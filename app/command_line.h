@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "common/console.h"
-#include "common/run_settings.h"
+#include "report/run_events.h"
+#include "report/run_settings.h"
 
 namespace brackwater {
 
@@ -21,8 +21,8 @@ enum class ParseOutcome {
 // Reads the options (the arguments after the program's own path) into
 // `settings`: exact, case-sensitive keywords, the last DISKIMAGE and
 // NAMEPREFIX winning, unknown options ignored. Applies the PRINTSHOP and
-// HIRES presets and prints the settings banner under VERBOSE. Over-long
+// HIRES presets and hands the settings to the run's events. Over-long
 // input is refused whole, never cut: a cut name would name another file.
-ParseOutcome parseCommandLine(std::span<const char* const> options, Console& console, RunSettings& settings);
+ParseOutcome parseCommandLine(std::span<const char* const> options, RunEvents& events, RunSettings& settings);
 
 }  // namespace brackwater

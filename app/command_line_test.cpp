@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/printed_events.h"
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,9 +19,9 @@ struct Parsed {
 
 Parsed parse(const std::vector<const char*>& options) {
   Parsed parsed;
-  CapturingConsole console;
-  parsed.outcome = parseCommandLine(options, console, parsed.settings);
-  parsed.output = console.text();
+  testing::PrintedEvents events;
+  parsed.outcome = parseCommandLine(options, events.renderer, parsed.settings);
+  parsed.output = events.text();
   return parsed;
 }
 
@@ -88,12 +90,12 @@ TEST(ParseCommandLine, SetsSwitchesFromExactKeywordsAndAppliesThePresets) {
 }
 
 TEST(ParseCommandLine, StartsFromClearedSettings) {
-  CapturingConsole console;
+  testing::PrintedEvents events;
   RunSettings settings;
   std::vector<const char*> first = {"DUMPFILES", "PRINTSHOP", "NAMEPREFIX=p", "DISKIMAGE=A.DSK"};
-  ASSERT_EQ(parseCommandLine(first, console, settings), ParseOutcome::Ready);
+  ASSERT_EQ(parseCommandLine(first, events.renderer, settings), ParseOutcome::Ready);
   std::vector<const char*> second = {"DISKIMAGE=B"};
-  ASSERT_EQ(parseCommandLine(second, console, settings), ParseOutcome::Ready);
+  ASSERT_EQ(parseCommandLine(second, events.renderer, settings), ParseOutcome::Ready);
   EXPECT_EQ(switchesOn(settings), "");
   EXPECT_EQ(settings.imageName, "B");
   EXPECT_EQ(settings.namePrefix, "");

@@ -1,8 +1,8 @@
 #include <csignal>
 
 #include "app/run_driver.h"
-#include "common/console.h"
-#include "common/posix_file_system.h"
+#include "host/console.h"
+#include "host/posix_file_system.h"
 
 int main(int argc, char** argv) {
   // A file-size limit then shows up as a failed write, reported like any other.

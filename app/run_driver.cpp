@@ -1,16 +1,15 @@
 #include "app/run_driver.h"
 
-#include <memory>
 #include <span>
 
 #include "app/command_line.h"
 #include "app/usage_text.h"
-#include "common/bounded_text.h"
-#include "common/stream_slots.h"
-#include "extract/catalog_entry_processor.h"
+#include "extract/exporter.h"
 #include "extract/library_pair.h"
+#include "image/image_loader.h"
+#include "report/text_renderer.h"
 #include "volume/catalog_walk.h"
-#include "volume/image_loader.h"
+#include "volume/file_facts.h"
 #include "volume/vtoc.h"
 
 namespace brackwater {
@@ -27,52 +26,72 @@ constinit VolumeState volumeState;
 
 // In PRINTSHOP mode the library pair is deleted and appended to; neither of
 // its files may be the disk image itself.
-bool libraryPairSparesImage(const RunSettings& settings, Console& console, FileSystem& files) {
+bool libraryPairSparesImage(const RunSettings& settings, RunEvents& events, FileSystem& files) {
   if (!settings.printShop) return true;
   std::optional<FileIdentity> image = files.identify(settings.imageName.c_str());
   for (const std::string* path : {&settings.nameFilePath, &settings.dataFilePath}) {
     std::optional<FileIdentity> member = files.identify(path->c_str());
     if (*path == settings.imageName || (image && member && *image == *member)) {
-      Message message;
-      message << "The Printshop library file \"" << *path << "\" would replace the disk image \""
-              << settings.imageName << "\"; nothing was done.\n";
-      console.write(message.view());
+      events.libraryPairWouldReplaceImage(*path, settings.imageName);
       return false;
     }
   }
   return true;
 }
 
-bool runVolume(const RunSettings& settings, Console& console, FileSystem& files, StreamSlots& slots) {
-  VolumeState* state = &volumeState;
-  Extraction run{settings, state->image, state->map, console, files, slots, std::nullopt};
-  if (!loadDiskImage({settings.imageName, settings.verbose, files, console, slots}, state->image,
-                     run.imageIdentity)) {
-    return false;
+}  // namespace
+
+bool processCatalogEntry(Extraction& run, const CatalogEntry& entry) {
+  CatalogEntry::Kind kind = entry.kind();
+  if (kind == CatalogEntry::Kind::Unused) return true;
+  FileFacts facts = describeEntry(entry);
+  if (kind == CatalogEntry::Kind::Deleted) {
+    if (run.events.wantsSteps()) run.events.deletedEntrySkipped(facts);
+    return true;
   }
-  if (!checkVolume(state->image, console, settings.verbose)) return false;
+  run.events.entryStarted(facts);
+  switch (readFileFacts(run.image, run.events, run.map, facts)) {
+    case FactsOutcome::Failed:
+      return false;
+    case FactsOutcome::Empty:
+      return true;
+    case FactsOutcome::Ready:
+      break;
+  }
+  if (!exportFile(run, facts)) return false;
+  run.events.entryListed(facts);
+  return true;
+}
+
+namespace {
+
+bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files, StreamSlots& slots) {
+  VolumeState* state = &volumeState;
+  Extraction run{settings, state->image, state->map, events, files, slots, std::nullopt};
+  if (!loadDiskImage({settings.imageName, files, events, slots}, state->image, run.imageIdentity)) return false;
+  if (!checkVolume(state->image, events)) return false;
   if (settings.printShop) removeLibraryPair(files, settings);
-  return walkCatalog(state->image, console, settings.verbose,
-                     [&run](const CatalogEntry& entry) { return processCatalogEntry(run, entry); });
+  return walkCatalog(state->image, events, [&run](const CatalogEntry& entry) { return processCatalogEntry(run, entry); });
 }
 
 }  // namespace
 
 int runProgram(int argumentCount, const char* const* arguments, Console& console, FileSystem& files) {
+  TextRenderer renderer(console);
   std::span<const char* const> options(arguments + 1, argumentCount > 1 ? argumentCount - 1 : 0);
   if (options.empty()) {
-    console.write(kUsageText);
+    renderer.usageText(kUsageText);
     return kExitUsage;
   }
-  if (options[0][0] == '?') console.write(kUsageText);
+  if (options[0][0] == '?') renderer.usageText(kUsageText);
 
   RunSettings settings;
-  if (parseCommandLine(options, console, settings) != ParseOutcome::Ready) return kExitUsage;
-  if (!libraryPairSparesImage(settings, console, files)) return kExitUsage;
+  if (parseCommandLine(options, renderer, settings) != ParseOutcome::Ready) return kExitUsage;
+  if (!libraryPairSparesImage(settings, renderer, files)) return kExitUsage;
 
   StreamSlots slots;
-  bool succeeded = runVolume(settings, console, files, slots);
-  if (succeeded && settings.verbose) console.write("Done!\n");
+  bool succeeded = runVolume(settings, renderer, files, slots);
+  if (succeeded) renderer.runSucceeded();
   slots.closeOpenFiles();
   return succeeded ? kExitSuccess : kExitVolumeFailed;
 }

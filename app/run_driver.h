@@ -1,7 +1,9 @@
 #pragma once
 
-#include "common/console.h"
-#include "common/file_system.h"
+#include "host/console.h"
+#include "host/file_system.h"
+#include "extract/extraction.h"
+#include "volume/catalog_entry.h"
 
 namespace brackwater {
 
@@ -10,6 +12,11 @@ enum ExitStatus : int {
   kExitUsage = 10,        // no option, no image name, or input refused
   kExitVolumeFailed = 20  // the volume run failed
 };
+
+// One catalog entry: its facts, its output, and last its listing line.
+// Deleted and unused entries are passed over, and so is a file that holds no
+// data at all. False when the run must end.
+bool processCatalogEntry(Extraction& run, const CatalogEntry& entry);
 
 // One whole run of the program: `arguments` as the host passes them, the
 // first being the program's own path. Prints through `console`, reaches

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/capturing_console.h"
+
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "common/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "tests/disk_builder.h"
 #include "tests/in_memory_run.h"
 

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "bench/bench_disks.h"
-#include "common/console.h"
-#include "common/file_system.h"
+#include "host/console.h"
+#include "report/text_renderer.h"
+#include "host/file_system.h"
 #include "volume/catalog_entry.h"
 #include "volume/catalog_walk.h"
-#include "volume/disk_image.h"
+#include "image/disk_image.h"
 
 namespace brackwater::bench {
 
@@ -30,7 +31,8 @@ struct LoadedDisk {
 inline LoadedDisk loadDisk(const DiskBuilder& builder) {
   LoadedDisk disk{builder.diskImage(), {}};
   DiscardingConsole console;
-  walkCatalog(*disk.image, console, false, [&disk](const CatalogEntry& entry) {
+  TextRenderer events(console);
+  walkCatalog(*disk.image, events, [&disk](const CatalogEntry& entry) {
     if (entry.kind() == CatalogEntry::Kind::Live) disk.files.push_back(entry);
     return true;
   });

@@ -8,14 +8,12 @@
 #include <memory>
 
 #include "bench/bench_fixture.h"
-#include "common/run_settings.h"
-#include "common/stream_slots.h"
-#include "extract/catalog_entry_processor.h"
+#include "report/run_settings.h"
+#include "host/stream_slots.h"
+#include "app/run_driver.h"
+#include "extract/exporter.h"
 #include "extract/extraction.h"
-#include "extract/file_writer.h"
-#include "extract/library_pair.h"
-#include "extract/listing_line.h"
-#include "extract/write_plan.h"
+#include "extract/raw_exporter.h"
 #include "volume/track_sector_map.h"
 
 namespace brackwater::bench {
@@ -31,27 +29,22 @@ void writeOneFile(benchmark::State& state, Source source) {
   settings.dumpFiles = true;
   settings.convertText = source == Source::LongTextConverted;
   DiscardingConsole console;
+  TextRenderer events(console);
   DiscardingFileSystem files;
   StreamSlots slots;
   auto map = std::make_unique<TrackSectorMap>();
-  Extraction run{settings, *disk.image, *map, console, files, slots, std::nullopt};
+  Extraction run{settings, *disk.image, *map, events, files, slots, std::nullopt};
 
-  FileName shownName = catalogName(entry);
-  FileName hostName = fixedName(shownName);
-  ListingLine line = startListingLine(entry, shownName);
-  HeaderWords words;
-  WritePlan prepared;
-  if (!buildTrackSectorMap(*map, *disk.image, console, false, entry.firstList()) ||
-      !completeListingLine(line, entry.typeByte(), *map, *disk.image, console, words) ||
-      !computeWritePlan(entry.typeByte(), words, *map, *disk.image, console, settings, prepared)) {
+  FileFacts facts = describeEntry(entry);
+  if (readFileFacts(*disk.image, events, *map, facts) != FactsOutcome::Ready) {
     state.SkipWithError("cannot plan the file");
     return;
   }
-  prepared.outputName << hostName.view();
-  const NameRecord nameRecord = nameRecordOf(shownName);
+  const WritePlan prepared = planCopy(facts, settings);
+  const RawExporter raw;
   for (auto _ : state) {
     WritePlan plan = prepared;
-    benchmark::DoNotOptimize(writeOutputFile(run, plan, entry.typeByte(), hostName, line, nameRecord));
+    benchmark::DoNotOptimize(exportPlanned(run, raw, facts, plan));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(files.taken()));
 }
@@ -69,12 +62,13 @@ void fullCatalogRun(benchmark::State& state, Mode mode) {
   settings.dumpFiles = mode != Mode::List;
   settings.convertText = mode == Mode::DumpFilesConvertText;
   DiscardingConsole console;
+  TextRenderer events(console);
   DiscardingFileSystem files;
   StreamSlots slots;
   auto map = std::make_unique<TrackSectorMap>();
-  Extraction run{settings, *disk.image, *map, console, files, slots, std::nullopt};
+  Extraction run{settings, *disk.image, *map, events, files, slots, std::nullopt};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(walkCatalog(*disk.image, console, false, [&run](const CatalogEntry& entry) {
+    benchmark::DoNotOptimize(walkCatalog(*disk.image, events, [&run](const CatalogEntry& entry) {
       return processCatalogEntry(run, entry);
     }));
   }

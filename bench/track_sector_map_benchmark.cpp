@@ -23,7 +23,8 @@ void fillWholeMap(TrackSectorMap& map) { std::memset(static_cast<void*>(&map), 0
 
 bool build(TrackSectorMap& map, const LoadedDisk& disk, std::size_t file) {
   DiscardingConsole console;
-  return buildTrackSectorMap(map, *disk.image, console, false, disk.files[file].firstList());
+  TextRenderer events(console);
+  return buildTrackSectorMap(map, *disk.image, events, disk.files[file].firstList());
 }
 
 // The full catalog's first file: one data sector, one list.

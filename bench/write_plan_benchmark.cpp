@@ -1,14 +1,13 @@
-// The write plan of a long text file: its length is where its first zero
-// byte lies, so the plan scans every sector of the file.
+// The facts of a long text file: its length is where its first zero byte
+// lies, so reading them scans every sector of the file (after its map).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "bench/bench_fixture.h"
-#include "common/run_settings.h"
-#include "extract/listing_line.h"
-#include "extract/write_plan.h"
+#include "report/run_settings.h"
+#include "volume/file_facts.h"
 #include "volume/track_sector_map.h"
 
 namespace brackwater::bench {
@@ -19,20 +18,18 @@ void BM_TextLengthScan(benchmark::State& state) {
   const LoadedDisk& disk = longText();
   const CatalogEntry& entry = disk.files[static_cast<std::size_t>(state.range(0))];
   DiscardingConsole console;
-  RunSettings settings;
+  TextRenderer events(console);
   auto map = std::make_unique<TrackSectorMap>();
-  if (!buildTrackSectorMap(*map, *disk.image, console, false, entry.firstList())) {
+  FileFacts facts = describeEntry(entry);
+  if (readFileFacts(*disk.image, events, *map, facts) != FactsOutcome::Ready) {
     state.SkipWithError("no map");
     return;
   }
-  HeaderWords words;
-  WritePlan plan;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        computeWritePlan(entry.typeByte(), words, *map, *disk.image, console, settings, plan));
+    benchmark::DoNotOptimize(readFileFacts(*disk.image, events, *map, facts));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * plan.writeLength);
+  state.SetBytesProcessed(state.iterations() * facts.dataLength);
   state.counters["sectors"] = map->count();
 }
 BENCHMARK(BM_TextLengthScan)->DenseRange(0, 2);

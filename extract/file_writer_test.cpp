@@ -1,18 +1,20 @@
 // The file writer: what goes into the output file chunk by chunk, the write
 // decision, text conversion, the comment trailer, and the write failures.
 
-#include "extract/file_writer.h"
+#include "extract/raw_exporter.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "tests/disk_builder.h"
+#include "tests/printed_events.h"
 
 namespace brackwater {
 namespace {
@@ -51,26 +53,37 @@ class FileWriterTest : public ::testing::Test {
   bool writeFrom(SectorRef firstList, std::uint8_t type, std::int32_t writeLength, bool skipHeader = false,
                  std::string_view outputName = "OUT", std::string_view fixed = "OUT") {
     image_ = disk.diskImage();
-    EXPECT_TRUE(buildTrackSectorMap(*map_, *image_, console, false, firstList));
-    console.clear();
-    Extraction run{settings, *image_, *map_, console, files, slots, std::nullopt};
+    events_ = std::make_unique<testing::PrintedEvents>(settings.verbose);
+    EXPECT_TRUE(buildTrackSectorMap(*map_, *image_, events_->renderer, firstList));
+    events_->console.clear();
+    Extraction run{settings, *image_, *map_, events_->renderer, files, slots, std::nullopt};
+    // The entry as the catalog would hold it: the type, "OUT", two sectors.
+    entry_.fill(0);
+    entry_[2] = type;
+    for (std::size_t i = 0; i < 30; ++i) entry_[3 + i] = i < 3 ? static_cast<std::uint8_t>("OUT"[i] | 0x80) : 0xA0;
+    entry_[33] = 2;
+    FileFacts facts = describeEntry(CatalogEntry(entry_.data()));
+    facts.hostName = FileName(fixed);
+    facts.map = map_.get();
     WritePlan plan;
     plan.outputName << outputName;
     plan.writeLength = writeLength;
-    plan.skipHeader = skipHeader;
-    return writeOutputFile(run, plan, type, FileName(fixed), listingLine, NameRecord{});
+    plan.skipBytes = skipHeader ? 4 : 0;
+    static const RawExporter raw;
+    return exportPlanned(run, raw, facts, plan);
   }
+  std::string printed() const { return events_ ? events_->text() : std::string(); }
 
   const Bytes& output() const { return files.file("OUT"); }
 
   DiskBuilder disk;
   RunSettings settings;
   MemoryFileSystem files;
-  CapturingConsole console;
   StreamSlots slots;
-  ListingLine listingLine{" T 002 OUT                           "};
 
  private:
+  std::unique_ptr<testing::PrintedEvents> events_;
+  std::array<std::uint8_t, 35> entry_{};
   std::unique_ptr<DiskImage> image_;
   std::unique_ptr<TrackSectorMap> map_ = std::make_unique<TrackSectorMap>();
 };
@@ -113,7 +126,7 @@ TEST_F(FileWriterTest, ChunksFollowTheMapUpToThePlannedLength) {
                       from.begin() + static_cast<std::ptrdiff_t>(piece.begin + piece.length));
     }
     EXPECT_EQ(output(), expected);
-    EXPECT_EQ(console.text(), "Opening output file \"OUT\".\n");
+    EXPECT_EQ(printed(), "Opening output file \"OUT\".\n");
     EXPECT_FALSE(slots.outputStream);
   }
 }
@@ -165,7 +178,7 @@ TEST_F(FileWriterTest, WriteDecision) {
     settings.textFilesOnly = c.textFilesOnly;
     FileHandle file = disk.addFile("OUT", c.type & 0x7F, pattern(0), (c.type & 0x80) != 0);
     ASSERT_TRUE(write(file, c.type, c.writeLength, false, "pre/OUT", c.fixedName));
-    EXPECT_EQ(console.text(),
+    EXPECT_EQ(printed(),
               c.written ? "Opening output file \"pre/OUT\".\n" : "Not writing \"pre/OUT\".\n");
     EXPECT_EQ(files.exists("pre/OUT"), c.written);
   }
@@ -176,7 +189,7 @@ TEST_F(FileWriterTest, NothingWrittenIsSaidOnlyInVerboseMode) {
   settings.dumpFiles = false;
   FileHandle file = disk.addFile("OUT", 0x00, pattern(0));
   ASSERT_TRUE(write(file, 0x00, 256));
-  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(printed(), "");
   EXPECT_TRUE(files.files().empty());
 }
 
@@ -189,10 +202,11 @@ TEST_F(FileWriterTest, TrailerFollowsTheDataExactly) {
 
   ASSERT_TRUE(write(file, 0x04, 100));
   Bytes expected(data.begin(), data.begin() + 100);
-  Bytes trailer = bytesOf("\x1A\r\n T 002 OUT                           \r\n");
+  const std::string line = " B 002 OUT                           ";
+  Bytes trailer = bytesOf("\x1A\r\n" + line + "\r\n");
   expected.insert(expected.end(), trailer.begin(), trailer.end());
   EXPECT_EQ(output(), expected);
-  EXPECT_EQ(output().size(), 100 + 5 + listingLine.size());
+  EXPECT_EQ(output().size(), 100 + 5 + line.size());
 }
 
 TEST_F(FileWriterTest, OutputThatCannotBeOpenedIsNoFailure) {
@@ -201,7 +215,7 @@ TEST_F(FileWriterTest, OutputThatCannotBeOpenedIsNoFailure) {
   files.refuseOpening("OUT");
   FileHandle file = disk.addFile("OUT", 0x04, pattern(0));
   ASSERT_TRUE(write(file, 0x04, 100));
-  EXPECT_EQ(console.text(), "Unable to open file \"OUT\".\n");
+  EXPECT_EQ(printed(), "Unable to open file \"OUT\".\n");
   EXPECT_FALSE(files.exists("OUT"));
 }
 
@@ -212,13 +226,13 @@ TEST_F(FileWriterTest, BytesTheHostRefusesFailTheFile) {
 
   files.limitFileSize(100);  // refused in the middle of the data
   EXPECT_FALSE(write(file, 0x04, 256));
-  EXPECT_EQ(console.text(), "Error while writing data to \"OUT\".\n");
+  EXPECT_EQ(printed(), "Error while writing data to \"OUT\".\n");
   EXPECT_EQ(output().size(), 100u);
 
   files = MemoryFileSystem();
   files.failFinishing("OUT");  // refused when the data is flushed
   EXPECT_FALSE(write(file, 0x04, 256));
-  EXPECT_EQ(console.text(), "Error while writing data to \"OUT\".\n");
+  EXPECT_EQ(printed(), "Error while writing data to \"OUT\".\n");
   EXPECT_TRUE(output().empty());
   EXPECT_FALSE(slots.outputStream);
 }
@@ -239,7 +253,7 @@ TEST_F(FileWriterTest, SectorOffTheDiskFailsTheFileWhereItStands) {
     disk.writeTrackSectorList(list, {}, 0, {first, c.bad, first});
     files = MemoryFileSystem();
     EXPECT_FALSE(writeFrom(list, 0x04, 700));
-    EXPECT_EQ(console.text(), c.message);
+    EXPECT_EQ(printed(), c.message);
     EXPECT_EQ(output(), pattern(0));  // no trailer after the first sector
   }
 }

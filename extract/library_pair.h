@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "common/file_system.h"
-#include "common/run_settings.h"
+#include "host/file_system.h"
+#include "report/run_settings.h"
 #include "volume/catalog_entry.h"
 
 namespace brackwater {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "tests/disk_builder.h"
 #include "tests/in_memory_run.h"
 

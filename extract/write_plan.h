@@ -2,30 +2,25 @@
 
 #include <cstdint>
 
-#include "common/bounded_text.h"
-#include "common/console.h"
-#include "common/run_settings.h"
-#include "extract/listing_line.h"
-#include "volume/disk_image.h"
-#include "volume/track_sector_map.h"
+#include "host/bounded_text.h"
+#include "report/run_settings.h"
+#include "volume/file_facts.h"
 
 namespace brackwater {
 
 // A name prefix of up to 255 characters, a file name of up to 30 and ".HIRES".
 using OutputName = BoundedText<255 + 30 + 6>;
 
-// What the writer is to produce for one file.
+// What an exporter is to produce for one file.
 struct WritePlan {
   OutputName outputName;         // host path of the output file
   std::int32_t writeLength = 0;  // bytes to write; 0 or less writes nothing
-  bool skipHeader = false;       // leave out bytes 0-3 of the first sector
+  std::int32_t skipBytes = 0;    // bytes of the first sector left out
 };
 
-// Works out the file's true length from its type (binary and BASIC headers,
-// the first zero byte of a text file), then what to write under KEEPTAIL and
-// DROPHEADER. Fails when the text scan meets a sector off the disk.
-bool computeWritePlan(std::uint8_t typeByte, const HeaderWords& words, const TrackSectorMap& map,
-                      const DiskImage& image, Console& console, const RunSettings& settings,
-                      WritePlan& plan);
+// The plan of a plain copy: the file's true length (or every sector it spans
+// under KEEPTAIL), less the 4-byte header of a binary file under DROPHEADER,
+// under the prefixed host name.
+WritePlan planCopy(const FileFacts& facts, const RunSettings& settings);
 
 }  // namespace brackwater

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "tests/disk_builder.h"
+#include "tests/printed_events.h"
 
 namespace brackwater {
 namespace {
@@ -44,16 +46,21 @@ class WritePlanTest : public ::testing::Test {
  protected:
   bool computePlan(std::uint8_t type, SectorRef firstList, const RunSettings& settings, WritePlan& plan) {
     image_ = disk.diskImage();
-    EXPECT_TRUE(buildTrackSectorMap(*map_, *image_, console, false, firstList));
-    HeaderWords words;
-    ListingLine line;
-    EXPECT_TRUE(completeListingLine(line, type, *map_, *image_, console, words));
-    plan.outputName << "left over from the entry before";
-    return computeWritePlan(type, words, *map_, *image_, console, settings, plan);
+    // The entry as the catalog would hold it: the first list, the type, "FILE".
+    std::array<std::uint8_t, 35> entry{};
+    entry[0] = firstList.track;
+    entry[1] = firstList.sector;
+    entry[2] = type;
+    for (std::size_t i = 0; i < 30; ++i) entry[3 + i] = i < 4 ? static_cast<std::uint8_t>("FILE"[i] | 0x80) : 0xA0;
+    FileFacts facts = describeEntry(CatalogEntry(entry.data()));
+    events.renderer.entryStarted(facts);
+    if (readFileFacts(*image_, events.renderer, *map_, facts) != FactsOutcome::Ready) return false;
+    plan = planCopy(facts, settings);
+    return true;
   }
 
   DiskBuilder disk;
-  CapturingConsole console;
+  testing::PrintedEvents events;
 
  private:
   std::unique_ptr<DiskImage> image_;
@@ -131,10 +138,10 @@ TEST_F(WritePlanTest, LengthByTypeAndSwitches) {
     WritePlan plan;
     ASSERT_TRUE(computePlan(c.type, file.listSectors.front(), settings, plan));
     EXPECT_EQ(plan.writeLength, c.writeLength);
-    EXPECT_EQ(plan.skipHeader, c.skipHeader);
-    EXPECT_TRUE(plan.outputName.empty());
+    EXPECT_EQ(plan.skipBytes, c.skipHeader ? 4 : 0);
+    EXPECT_EQ(plan.outputName.view(), "FILE");
   }
-  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(events.text(), "");
 }
 
 // A text file whose list names a sector off the disk: the scan reads only
@@ -149,16 +156,16 @@ TEST_F(WritePlanTest, TextScanReadsOnlyUpToTheEndOfTheText) {
   WritePlan plan;
   ASSERT_TRUE(computePlan(0x00, list, RunSettings{}, plan));
   EXPECT_EQ(plan.writeLength, 3);
-  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(events.text(), "");
 
   disk.writeTrackSectorList(list, {}, 0, {offTheDisk, text});
   EXPECT_FALSE(computePlan(0x00, list, RunSettings{}, plan));
-  EXPECT_EQ(console.text(), "Bad track requested for track $28, sector $0.\n");
+  EXPECT_EQ(events.text(), "Bad track requested for track $28, sector $0.\n");
 
-  console.clear();
+  events.console.clear();
   disk.writeTrackSectorList(list, {}, 0, {{20, 16}, text});
   EXPECT_FALSE(computePlan(0x00, list, RunSettings{}, plan));
-  EXPECT_EQ(console.text(), "Bad sector requested for track $14, sector $10.\n");
+  EXPECT_EQ(events.text(), "Bad sector requested for track $14, sector $10.\n");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void appendWord(std::vector<std::uint8_t>& out, std::uint16_t value) {
 }
 
 void requireOnDisk(SectorRef at, const char* what) {
-  if (!at.isOnDisk()) {
+  if (!isOnDisk(at)) {
     throw std::invalid_argument(std::string(what) + ": sector " + std::to_string(at.track) + "/" +
                                 std::to_string(at.sector) + " is off the disk");
   }
@@ -258,7 +258,7 @@ void DiskBuilder::deleteFile(const std::string& name) {
       entry[kEntryDeletedTrack] = entry[kEntryListTrack];
       entry[kEntryListTrack] = kDeletedMark;
       if (const auto owned = fileSectors_.find(where.entryOffset()); owned != fileSectors_.end()) {
-        for (const SectorRef at : owned->second) inUse_.reset(static_cast<std::size_t>(at.index()));
+        for (const SectorRef at : owned->second) inUse_.reset(static_cast<std::size_t>(sectorIndex(at)));
         fileSectors_.erase(owned);
       }
       writeBitmap();
@@ -311,7 +311,7 @@ SectorRef DiskBuilder::allocate() {
   for (const std::uint8_t track : tracks) {
     for (int sector = kSectorsPerTrack - 1; sector >= 0; --sector) {
       const SectorRef at{track, static_cast<std::uint8_t>(sector)};
-      if (claimed_.test(static_cast<std::size_t>(at.index()))) continue;
+      if (claimed_.test(static_cast<std::size_t>(sectorIndex(at)))) continue;
       claim(at);
       lastAllocated_ = at;
       return at;
@@ -321,8 +321,8 @@ SectorRef DiskBuilder::allocate() {
 }
 
 void DiskBuilder::claim(SectorRef at) {
-  claimed_.set(static_cast<std::size_t>(at.index()));
-  inUse_.set(static_cast<std::size_t>(at.index()));
+  claimed_.set(static_cast<std::size_t>(sectorIndex(at)));
+  inUse_.set(static_cast<std::size_t>(sectorIndex(at)));
 }
 
 // Four bytes a track: the first holds sectors 15 to 8, the second 7 to 0
@@ -336,7 +336,7 @@ void DiskBuilder::writeBitmap() {
     unsigned free = 0;
     for (int sector = 0; sector < kSectorsPerTrack; ++sector) {
       const SectorRef at{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
-      if (!isReservedTrack(track) && !inUse_.test(static_cast<std::size_t>(at.index()))) free |= 1u << sector;
+      if (!isReservedTrack(track) && !inUse_.test(static_cast<std::size_t>(sectorIndex(at)))) free |= 1u << sector;
     }
     std::uint8_t* bits = vtoc + kBitmapOffset + 4 * static_cast<std::size_t>(track);
     bits[0] = static_cast<std::uint8_t>(free >> 8);
@@ -353,7 +353,7 @@ std::vector<SectorRef> DiskBuilder::catalogChain() const {
   std::set<int> seen;
   while (!at.isNone()) {
     requireOnDisk(at, "catalog link");
-    if (!seen.insert(at.index()).second) throw std::runtime_error("the catalog chain loops");
+    if (!seen.insert(sectorIndex(at)).second) throw std::runtime_error("the catalog chain loops");
     chain.push_back(at);
     const std::uint8_t* bytes = &image_[sectorOffset(at)];
     at = SectorRef{bytes[1], bytes[2]};

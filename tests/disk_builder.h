@@ -25,34 +25,42 @@
 #include <string_view>
 #include <vector>
 
-#include "volume/disk_image.h"
+#include "image/disk_image.h"
+#include "volume/format.h"
 
 namespace brackwater::testing {
 
-// Where things sit on a DOS 3.3 disk.
-inline constexpr SectorRef kVtocSector{17, 0};
+// Where things sit on a DOS 3.3 disk: the program's own format facts, and
+// the geometry of the 35 x 16 disks the builder makes.
+inline constexpr int kTracksPerDisk = 35;
+inline constexpr int kSectorsPerTrack = 16;
+inline constexpr int kSectorsPerDisk = kTracksPerDisk * kSectorsPerTrack;
+inline constexpr SectorRef kVtocSector = format::kVtocLocation;
 inline constexpr SectorRef kFirstCatalogSector{17, 15};
-inline constexpr int kEntriesPerCatalogSector = 7;
-inline constexpr std::size_t kFirstEntryOffset = 11;  // within a catalog sector
-inline constexpr std::size_t kEntrySize = 35;
-inline constexpr std::size_t kNameLength = 30;
-inline constexpr int kPairsPerList = 122;
-inline constexpr std::size_t kFirstPairOffset = 12;  // within a track/sector list
-inline constexpr std::size_t kBitmapOffset = 0x38;   // within the VTOC, 4 bytes per track
+inline constexpr int kEntriesPerCatalogSector = format::kEntriesPerCatalogSector;
+inline constexpr std::size_t kFirstEntryOffset = format::kFirstEntryOffset;
+inline constexpr std::size_t kEntrySize = format::kEntrySize;
+inline constexpr std::size_t kNameLength = format::kFileNameLength;
+inline constexpr int kPairsPerList = format::kPairsPerList;
+inline constexpr std::size_t kFirstPairOffset = format::kListFirstPair;
+inline constexpr std::size_t kBitmapOffset = format::kVtocFreeSectorMap;
 
-// File type bits of the entry's type byte (bit 7 is the lock).
-inline constexpr std::uint8_t kTypeText = 0x00;
-inline constexpr std::uint8_t kTypeInteger = 0x01;
-inline constexpr std::uint8_t kTypeApplesoft = 0x02;
-inline constexpr std::uint8_t kTypeBinary = 0x04;
-inline constexpr std::uint8_t kTypeS = 0x08;
-inline constexpr std::uint8_t kTypeRelocatable = 0x10;
-inline constexpr std::uint8_t kTypeA = 0x20;
-inline constexpr std::uint8_t kTypeB = 0x40;
-inline constexpr std::uint8_t kLockedBit = 0x80;
+using format::kLockedBit;
+using format::kTypeA;
+using format::kTypeApplesoft;
+using format::kTypeB;
+using format::kTypeBinary;
+using format::kTypeInteger;
+using format::kTypeRelocatable;
+using format::kTypeS;
+using format::kTypeText;
+
+// A sector's place in DOS order on a 35 x 16 disk, and whether it is on one.
+inline int sectorIndex(SectorRef ref) { return ref.track * kSectorsPerTrack + ref.sector; }
+inline bool isOnDisk(SectorRef ref) { return ref.track < kTracksPerDisk && ref.sector < kSectorsPerTrack; }
 
 // Byte offset of a sector's first byte in the image (DOS logical order).
-inline std::size_t sectorOffset(SectorRef ref) { return static_cast<std::size_t>(ref.index()) * kSectorSize; }
+inline std::size_t sectorOffset(SectorRef ref) { return static_cast<std::size_t>(sectorIndex(ref)) * kSectorSize; }
 
 // The named fields of the VTOC (track 17 sector 0).
 struct VtocFields {

@@ -51,8 +51,8 @@ struct DecodedFile {
 DecodedFile followLists(const Image& image, SectorRef first) {
   DecodedFile file;
   for (SectorRef list = first; !list.isNone(); list = linkAt(sectorBytes(image, list))) {
-    EXPECT_TRUE(list.isOnDisk());
-    if (!list.isOnDisk() || file.lists.size() > 600) break;
+    EXPECT_TRUE(testing::isOnDisk(list));
+    if (!testing::isOnDisk(list) || file.lists.size() > 600) break;
     const std::uint8_t* bytes = sectorBytes(image, list);
     file.lists.push_back(list);
     file.offsets.push_back(wordAt(bytes + 5));
@@ -430,7 +430,7 @@ TEST(DiskBuilderSampleDisk, HoldsOneFileOfEachKindLaidOutConsistently) {
   std::set<std::string> deleted;
   std::set<int> owner;
   for (SectorRef at = linkAt(sectorBytes(image, {17, 0})); !at.isNone(); at = linkAt(sectorBytes(image, at))) {
-    ASSERT_TRUE(at.isOnDisk());
+    ASSERT_TRUE(testing::isOnDisk(at));
     for (int i = 0; i < 7; ++i) {
       const std::uint8_t* entry = entryBytes(image, at, i);
       if (entry[0] == 0) continue;
@@ -447,9 +447,9 @@ TEST(DiskBuilderSampleDisk, HoldsOneFileOfEachKindLaidOutConsistently) {
         if (!pair.isNone()) used.push_back(pair);
       }
       for (const SectorRef sector : used) {
-        EXPECT_TRUE(sector.isOnDisk());
+        EXPECT_TRUE(testing::isOnDisk(sector));
         EXPECT_TRUE(sector.track >= 3 && sector.track != 17);
-        EXPECT_TRUE(owner.insert(sector.index()).second) << "sector used twice";
+        EXPECT_TRUE(owner.insert(testing::sectorIndex(sector)).second) << "sector used twice";
       }
       live[name] = {entry[2], std::move(file)};
     }

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "app/run_driver.h"
-#include "common/console.h"
-#include "common/file_system.h"
+#include "host/console.h"
+#include "tests/capturing_console.h"
+#include "host/file_system.h"
 
 namespace brackwater::testing {
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "app/run_driver.h"
-#include "common/console.h"
-#include "common/memory_file_system.h"
+#include "host/console.h"
+#include "tests/capturing_console.h"
+#include "tests/memory_file_system.h"
 #include "tests/disk_builder.h"
 #include "tests/in_memory_run.h"
 #include "tests/run_binary.h"
@@ -301,19 +302,20 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "Bad track requested for track $23, sector $0.\n", 20},
         DamageCase{"BinaryBeginsWithAHole",
-                   [](DiskBuilder& disk) { disk.addSparseFile("CODE", kTypeBinary, {{1, text("X")}}); }, "", 20},
+                   [](DiskBuilder& disk) { disk.addSparseFile("CODE", kTypeBinary, {{1, text("X")}}); },
+                   "CODE has no first data sector; the first pair of its track/sector list is empty.\n", 20},
         DamageCase{"BasicWithAnOffsetListAndNoPairs",
                    [](DiskBuilder& disk) {
                      FileHandle file = disk.addFile("PROGRAM", kTypeApplesoft, DiskBuilder::basicContents(text("X")));
                      disk.writeTrackSectorList(file.listSectors[0], {}, 122, {});
                    },
-                   "", 20},
+                   "PROGRAM has no first data sector; its list starts at sector offset 122.\n", 20},
         DamageCase{"BinaryWithAnOffsetListAndNoPairs",
                    [](DiskBuilder& disk) {
                      FileHandle file = disk.addFile("CODE", kTypeBinary, DiskBuilder::binaryContents(0x300, text("X")));
                      disk.writeTrackSectorList(file.listSectors[0], {}, 122, {});
                    },
-                   "", 20},
+                   "CODE has no first data sector; its list starts at sector offset 122.\n", 20},
         // Files with no data: an empty one is passed over, one whose only
         // list lies past its start is listed as it stands.
         DamageCase{"EmptyFileHasNoLine", [](DiskBuilder& disk) { disk.addFile("EMPTY", kTypeText, {}); }, "", 0},

@@ -2,18 +2,19 @@
 
 #include <cstdint>
 
-#include "common/bounded_text.h"
-#include "volume/disk_image.h"
+#include "host/bounded_text.h"
+#include "image/disk_image.h"
+#include "volume/format.h"
 
 namespace brackwater {
 
-inline constexpr std::size_t kFileNameLength = 30;
+inline constexpr std::size_t kFileNameLength = format::kFileNameLength;
 using FileName = BoundedText<kFileNameLength>;
 
 // One 35-byte file entry of a catalog sector, read in place.
 class CatalogEntry {
  public:
-  static constexpr std::size_t kSize = 35;
+  static constexpr std::size_t kSize = format::kEntrySize;
   enum class Kind { Live, Deleted, Unused };
 
   explicit CatalogEntry(const std::uint8_t* bytes) : bytes_(bytes) {}
@@ -21,15 +22,16 @@ class CatalogEntry {
   // Deleted: 0xFF in the first byte. Unused: a (0, 0) list link. Anything
   // else is live, also a first list on track 0.
   Kind kind() const {
-    if (bytes_[0] == 0xFF) return Kind::Deleted;
-    if (bytes_[0] == 0 && bytes_[1] == 0) return Kind::Unused;
+    if (bytes_[format::kEntryFirstList] == format::kDeletedMark) return Kind::Deleted;
+    if (firstList().isNone()) return Kind::Unused;
     return Kind::Live;
   }
-  SectorRef firstList() const { return {bytes_[0], bytes_[1]}; }
-  std::uint8_t typeByte() const { return bytes_[2]; }
-  bool isLocked() const { return (bytes_[2] & 0x80) != 0; }
-  const std::uint8_t* nameBytes() const { return bytes_ + 3; }
-  std::uint16_t sectorCount() const { return readWord(bytes_ + 33); }
+  SectorRef firstList() const { return {bytes_[format::kEntryFirstList], bytes_[format::kEntryFirstList + 1]}; }
+  std::uint8_t typeByte() const { return bytes_[format::kEntryTypeByte]; }
+  bool isLocked() const { return (typeByte() & format::kLockedBit) != 0; }
+  const std::uint8_t* nameBytes() const { return bytes_ + format::kEntryName; }
+  std::uint16_t sectorCount() const { return readWord(bytes_ + format::kEntrySectorCount); }
+  const std::uint8_t* bytes() const { return bytes_; }
 
  private:
   const std::uint8_t* bytes_;

@@ -2,41 +2,28 @@
 
 #include <bitset>
 
-#include "common/bounded_text.h"
 #include "volume/vtoc.h"
 
 namespace brackwater {
-namespace {
 
-constexpr int kEntriesPerCatalogSector = 7;
-constexpr std::size_t kFirstEntryOffset = 11;
-
-void sayCatalogSector(Console& console, std::string_view before, SectorRef link, std::string_view after) {
-  Message message;
-  message << before << TrackHex{link.track} << '/' << Hex{link.sector} << after;
-  console.write(message.view());
-}
-
-}  // namespace
-
-bool walkCatalog(const DiskImage& image, Console& console, bool verbose, CatalogEntryStep step) {
-  std::bitset<kSectorsPerDisk> visited;
-  SectorRef link = Vtoc(image.sectorAt(Vtoc::kLocation)).firstCatalogSector();
+bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep step) {
+  std::bitset<kMaxSectors> visited;
+  SectorRef link = Vtoc(image.sectorAt(format::kVtocLocation)).firstCatalogSector();
   for (;;) {
-    if (verbose) sayCatalogSector(console, "Now doing directory sector $", link, ":\n");
-    const Sector* sector = locateSector(image, console, link);
+    if (events.wantsSteps()) events.catalogSectorReached(link);
+    const Sector* sector = locateSector(image, events, link);
     if (sector == nullptr) return true;
-    if (visited.test(static_cast<std::size_t>(link.index()))) {
-      sayCatalogSector(console, "The catalog chain loops back to directory sector $", link,
-                       ", which was already read; the catalog ends here.\n");
+    std::size_t index = static_cast<std::size_t>(image.indexOf(link));
+    if (visited.test(index)) {
+      events.fault({FaultKind::CatalogLoops, Severity::Note, link});
       return true;
     }
-    visited.set(static_cast<std::size_t>(link.index()));
-    for (int i = 0; i < kEntriesPerCatalogSector; ++i) {
-      CatalogEntry entry(sector->data() + kFirstEntryOffset + CatalogEntry::kSize * i);
+    visited.set(index);
+    for (int i = 0; i < format::kEntriesPerCatalogSector; ++i) {
+      CatalogEntry entry(sector->data() + format::kFirstEntryOffset + CatalogEntry::kSize * static_cast<std::size_t>(i));
       if (!step(entry)) return false;
     }
-    link = {(*sector)[1], (*sector)[2]};
+    link = {(*sector)[format::kCatalogNextLink], (*sector)[format::kCatalogNextLink + 1]};
   }
 }
 

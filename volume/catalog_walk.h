@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/console.h"
-#include "common/function_ref.h"
+#include "host/function_ref.h"
+#include "image/disk_image.h"
 #include "volume/catalog_entry.h"
-#include "volume/disk_image.h"
+#include "volume/volume_events.h"
 
 namespace brackwater {
 
@@ -14,6 +14,6 @@ using CatalogEntryStep = FunctionRef<bool(const CatalogEntry&)>;
 // entries of every catalog sector, unused and deleted ones included, to
 // `step`. The chain ends, with success, at a link that leads nowhere (no
 // sector, or one off the disk) or back to a catalog sector already read.
-bool walkCatalog(const DiskImage& image, Console& console, bool verbose, CatalogEntryStep step);
+bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep step);
 
 }  // namespace brackwater

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/printed_events.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +30,9 @@ struct Walk {
 // and "x" when deleted. The step fails at call number `failingCall`.
 Walk walk(const DiskBuilder& disk, bool verbose, int failingCall = -1) {
   auto image = disk.diskImage();
-  CapturingConsole console;
+  testing::PrintedEvents events(verbose);
   Walk result;
-  result.succeeded = walkCatalog(*image, console, verbose, [&](const CatalogEntry& entry) {
+  result.succeeded = walkCatalog(*image, events.renderer, [&](const CatalogEntry& entry) {
     switch (entry.kind()) {
       case CatalogEntry::Kind::Unused: result.visited.push_back("-"); break;
       case CatalogEntry::Kind::Deleted: result.visited.push_back("x"); break;
@@ -38,7 +40,7 @@ Walk walk(const DiskBuilder& disk, bool verbose, int failingCall = -1) {
     }
     return static_cast<int>(result.visited.size()) - 1 != failingCall;
   });
-  result.output = console.text();
+  result.output = events.text();
   return result;
 }
 

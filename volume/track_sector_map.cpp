@@ -4,19 +4,19 @@
 #include <bitset>
 #include <cstring>
 
-#include "common/bounded_text.h"
+#include "volume/format.h"
 
 namespace brackwater {
 namespace {
 
 // A track/sector list sector: the next list, the file position of its first
 // pair, and 122 sector pairs.
-constexpr int kPairsPerList = 122;
-constexpr std::size_t kSectorOffsetAt = 5;
-constexpr std::size_t kFirstPairAt = 12;
+constexpr int kPairsPerList = format::kPairsPerList;
+constexpr std::size_t kSectorOffsetAt = format::kListSectorOffset;
+constexpr std::size_t kFirstPairAt = format::kListFirstPair;
 static_assert(sizeof(SectorRef) == 2, "map entries are stored exactly as the list's pairs");
 
-SectorRef nextList(const Sector& list) { return {list[1], list[2]}; }
+SectorRef nextList(const Sector& list) { return {list[format::kListNextLink], list[format::kListNextLink + 1]}; }
 
 bool hasNonZeroPair(const Sector& list) {
   for (int k = 0; k < kPairsPerList; ++k) {
@@ -35,12 +35,6 @@ int countNonZeroPairs(const Sector& list) {
   return nonZero;
 }
 
-void sayList(Console& console, std::string_view before, SectorRef list, std::string_view after) {
-  Message message;
-  message << before << TrackHex{list.track} << '/' << Hex{list.sector} << after;
-  console.write(message.view());
-}
-
 }  // namespace
 
 void TrackSectorMap::clear() {
@@ -48,20 +42,17 @@ void TrackSectorMap::clear() {
   writtenBegin_ = writtenEnd_ = 0;
   count_ = 0;
   isEmpty_ = false;
+  listCount_ = 0;
+  firstListOffset_ = 0;
 }
 
-bool TrackSectorMap::storeList(const Sector& list, Console& console, bool verbose) {
+bool TrackSectorMap::storeList(const Sector& list, VolumeEvents& events) {
   int sectorOffset = readWord(&list[kSectorOffsetAt]);
+  if (listCount_++ == 0) firstListOffset_ = sectorOffset;
   // A list for the file's first positions without a single pair marks the
   // file empty; the pairs are counted only for the verbose message.
   if (sectorOffset == 0 && !hasNonZeroPair(list)) isEmpty_ = true;
-  if (verbose) {
-    int nonZero = countNonZeroPairs(list);
-    Message message;
-    message << "This TSlist has a sector offset of " << Decimal{sectorOffset} << " and has "
-            << Decimal{nonZero} << " non-zero sectors.\n";
-    console.write(message.view());
-  }
+  if (events.wantsSteps()) events.listRead(sectorOffset, countNonZeroPairs(list));
   int stored = std::min(kPairsPerList, kPositions - sectorOffset);
   if (writtenEnd_ == writtenBegin_) writtenBegin_ = sectorOffset;
   writtenBegin_ = std::min(writtenBegin_, sectorOffset);
@@ -69,17 +60,14 @@ bool TrackSectorMap::storeList(const Sector& list, Console& console, bool verbos
   std::memcpy(&entries_[static_cast<std::size_t>(sectorOffset)], &list[kFirstPairAt],
               sizeof(SectorRef) * static_cast<std::size_t>(stored));
   if (stored < kPairsPerList) {
-    Message message;
-    message << "Too many sectors (got " << Decimal{kPositions}
-            << " so far) in the combined track/sector lists.\n";
-    console.write(message.view());
+    events.fault({FaultKind::TooManySectors, Severity::Failure, {}, static_cast<std::uint32_t>(kPositions)});
     return false;
   }
   count_ = std::max(count_, sectorOffset + kPairsPerList);
   return true;
 }
 
-void TrackSectorMap::trim(Console& console, bool verbose) {
+void TrackSectorMap::trim(VolumeEvents& events) {
   int spanned = count_;
   // Most files end well inside their last list: step back over runs of four
   // empty entries at a time before looking at single ones.
@@ -90,12 +78,7 @@ void TrackSectorMap::trim(Console& console, bool verbose) {
     spanned -= 4;
   }
   while (spanned > 0 && entries_[static_cast<std::size_t>(spanned - 1)].isNone()) --spanned;
-  if (verbose) {
-    Message message;
-    message << "Track/sector list reduced from " << Decimal{count_} << " sector entries to "
-            << Decimal{spanned} << ".\n";
-    console.write(message.view());
-  }
+  if (events.wantsSteps()) events.mapTrimmed(count_, spanned);
   count_ = spanned;
   // A random-access text file whose records all lie far from its start has
   // a first list with no pairs, which marks the file empty; a map that still
@@ -103,43 +86,27 @@ void TrackSectorMap::trim(Console& console, bool verbose) {
   if (count_ > 0) isEmpty_ = false;
 }
 
-void TrackSectorMap::printSectorsUsed(Console& console) const {
-  Message line;
-  line << "Sectors used by file:";
-  for (int position = 0; position < count_; ++position) {
-    if (line.size() + 8 > Message::kCapacity) {
-      console.write(line.view());
-      line.clear();
-    }
-    SectorRef ref = entries_[static_cast<std::size_t>(position)];
-    line << " $" << TrackHex{ref.track} << '/' << Hex{ref.sector};
-  }
-  line << '\n';
-  console.write(line.view());
-}
-
-bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, Console& console, bool verbose,
-                         SectorRef firstList) {
+bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events, SectorRef firstList) {
   map.clear();
-  std::bitset<kSectorsPerDisk> visited;
+  std::bitset<kMaxSectors> visited;
   for (SectorRef at = firstList; !at.isNone();) {
-    if (verbose) sayList(console, "Processing track/sector list at $", at, ":\n");
-    const Sector* list = locateSector(image, console, at);
+    if (events.wantsSteps()) events.listReached(at);
+    const Sector* list = locateSector(image, events, at);
     if (list == nullptr) {
-      sayList(console, "Track/sector list in sector $", at, " doesn't exist, corrupt?\n");
+      events.fault({FaultKind::ListMissing, Severity::Failure, at});
       return false;
     }
-    if (visited.test(static_cast<std::size_t>(at.index()))) {
-      sayList(console, "Track/sector list in sector $", at,
-              " was already read for this file; its list chain loops back, corrupt?\n");
+    std::size_t index = static_cast<std::size_t>(image.indexOf(at));
+    if (visited.test(index)) {
+      events.fault({FaultKind::ListLoops, Severity::Failure, at});
       return false;
     }
-    visited.set(static_cast<std::size_t>(at.index()));
-    if (!map.storeList(*list, console, verbose)) return false;
+    visited.set(index);
+    if (!map.storeList(*list, events)) return false;
     at = nextList(*list);
   }
-  map.trim(console, verbose);
-  if (verbose) map.printSectorsUsed(console);
+  map.trim(events);
+  if (events.wantsSteps()) events.mapBuilt(map);
   return true;
 }
 

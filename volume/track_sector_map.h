@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "common/console.h"
-#include "volume/disk_image.h"
+#include "image/disk_image.h"
+#include "volume/volume_events.h"
 
 namespace brackwater {
 
@@ -21,19 +21,23 @@ class TrackSectorMap {
   int count() const { return count_; }
   // The file holds no data at all.
   bool isEmpty() const { return isEmpty_; }
+  // The lists read for the file, and the sector offset the first one gives.
+  int listCount() const { return listCount_; }
+  int firstListOffset() const { return firstListOffset_; }
 
-  friend bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, Console& console,
-                                  bool verbose, SectorRef firstList);
+  friend bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events,
+                                  SectorRef firstList);
 
  private:
   void clear();
-  bool storeList(const Sector& list, Console& console, bool verbose);
-  void trim(Console& console, bool verbose);
-  void printSectorsUsed(Console& console) const;
+  bool storeList(const Sector& list, VolumeEvents& events);
+  void trim(VolumeEvents& events);
 
   std::array<SectorRef, kPositions> entries_{};
   int count_ = 0;
   bool isEmpty_ = false;
+  int listCount_ = 0;
+  int firstListOffset_ = 0;
   // The positions the last build wrote to; everything outside is (0, 0),
   // so clearing for the next file touches only these.
   int writtenBegin_ = 0;
@@ -41,9 +45,9 @@ class TrackSectorMap {
 };
 
 // Follows the chain of lists from `firstList` and assembles the file's map.
-// Fails, after saying why, when a list sector is off the disk, the chain
-// loops back to a list already read, or the lists reach past position 65,535.
-bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, Console& console, bool verbose,
-                         SectorRef firstList);
+// Fails, after reporting why, when a list sector is off the disk or
+// unreadable, the chain loops back to a list already read, or the lists
+// reach past position 65,535.
+bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events, SectorRef firstList);
 
 }  // namespace brackwater

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/printed_events.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -34,7 +36,7 @@ std::unique_ptr<DiskImage> diskWithLists(const std::vector<ListSector>& lists) {
 std::vector<SectorRef> somePairs(int count, int seed = 0) {
   std::vector<SectorRef> pairs;
   for (int k = 0; k < count; ++k) {
-    int index = 16 + (seed + k) % (kSectorsPerDisk - 16);
+    int index = 16 + (seed + k) % (testing::kSectorsPerDisk - 16);
     pairs.push_back({static_cast<std::uint8_t>(index / 16), static_cast<std::uint8_t>(index % 16)});
   }
   return pairs;
@@ -53,10 +55,10 @@ struct Build {
 };
 
 Build build(TrackSectorMap& map, const DiskImage& image, SectorRef firstList, bool verbose = false) {
-  CapturingConsole console;
+  testing::PrintedEvents events(verbose);
   Build result;
-  result.succeeded = buildTrackSectorMap(map, image, console, verbose, firstList);
-  result.output = console.text();
+  result.succeeded = buildTrackSectorMap(map, image, events.renderer, firstList);
+  result.output = events.text();
   return result;
 }
 

@@ -1,40 +1,33 @@
 #include "volume/vtoc.h"
 
-#include "common/bounded_text.h"
-
 namespace brackwater {
 namespace {
 
-// Reports a VTOC field that does not hold the value a DOS 3.3 disk needs.
-bool fieldIsAsNeeded(Console& console, std::string_view field, unsigned value, unsigned needed) {
+bool fieldIsAsNeeded(VolumeEvents& events, FaultKind kind, unsigned value, unsigned needed) {
   if (value == needed) return true;
-  Message message;
-  message << "The VTOC claims " << Decimal{value} << ' ' << field << ", it needs to be "
-          << Decimal{needed} << ".\n";
-  console.write(message.view());
+  events.fault({kind, Severity::Failure, format::kVtocLocation, value, needed});
   return false;
 }
 
 }  // namespace
 
-bool checkVolume(const DiskImage& image, Console& console, bool verbose) {
-  Vtoc vtoc(image.sectorAt(Vtoc::kLocation));
+bool checkVolume(const DiskImage& image, VolumeEvents& events) {
+  const Sector* sector = locateSector(image, events, format::kVtocLocation);
+  if (sector == nullptr) return false;
+  Vtoc vtoc(*sector);
+  Geometry geometry = image.geometry();
   bool good = true;
   if (vtoc.dosRelease() != 3 && vtoc.dosRelease() != 4) {
-    Message message;
-    message << "DOS version " << Decimal{vtoc.dosRelease()} << " isn't 3 or 4.\n";
-    console.write(message.view());
+    events.fault({FaultKind::DosRelease, Severity::Failure, format::kVtocLocation, vtoc.dosRelease(), 3});
     good = false;
   }
-  if (verbose) {
-    Message message;
-    message << "Disk volume #" << Decimal{vtoc.volumeNumber()} << ".\n";
-    console.write(message.view());
-  }
-  good &= fieldIsAsNeeded(console, "tracks per disk", vtoc.tracksPerDisk(), 35);
-  good &= fieldIsAsNeeded(console, "sectors per track", vtoc.sectorsPerTrack(), 16);
-  good &= fieldIsAsNeeded(console, "bytes per sector", vtoc.bytesPerSector(), 256);
-  if (!good) console.write("This doesn't appear to be an Apple DOS 3.3 format disk.\n");
+  if (events.wantsSteps()) events.volumeNumberRead(vtoc.volumeNumber());
+  good &= fieldIsAsNeeded(events, FaultKind::TracksPerDisk, vtoc.tracksPerDisk(),
+                          static_cast<unsigned>(geometry.tracks));
+  good &= fieldIsAsNeeded(events, FaultKind::SectorsPerTrack, vtoc.sectorsPerTrack(),
+                          static_cast<unsigned>(geometry.sectorsPerTrack));
+  good &= fieldIsAsNeeded(events, FaultKind::BytesPerSector, vtoc.bytesPerSector(), kSectorSize);
+  if (!good) events.fault({FaultKind::NotDos33, Severity::Failure, format::kVtocLocation});
   return good;
 }
 

@@ -1,29 +1,35 @@
 #pragma once
 
-#include "common/console.h"
-#include "volume/disk_image.h"
+#include "image/disk_image.h"
+#include "volume/format.h"
+#include "volume/volume_events.h"
 
 namespace brackwater {
 
-// The volume table of contents: track 17, sector 0. Only the fields the
-// program checks or follows are read.
+// The volume table of contents: track 17, sector 0, read in place.
 struct Vtoc {
-  static constexpr SectorRef kLocation{17, 0};
-
   explicit Vtoc(const Sector& sector) : bytes(sector) {}
 
-  SectorRef firstCatalogSector() const { return {bytes[1], bytes[2]}; }
-  std::uint8_t dosRelease() const { return bytes[3]; }
-  std::uint8_t volumeNumber() const { return bytes[6]; }
-  std::uint8_t tracksPerDisk() const { return bytes[52]; }
-  std::uint8_t sectorsPerTrack() const { return bytes[53]; }
-  std::uint16_t bytesPerSector() const { return readWord(&bytes[54]); }
+  SectorRef firstCatalogSector() const {
+    return {bytes[format::kVtocFirstCatalogLink], bytes[format::kVtocFirstCatalogLink + 1]};
+  }
+  std::uint8_t dosRelease() const { return bytes[format::kVtocDosRelease]; }
+  std::uint8_t volumeNumber() const { return bytes[format::kVtocVolumeNumber]; }
+  std::uint8_t tracksPerDisk() const { return bytes[format::kVtocTracksPerDisk]; }
+  std::uint8_t sectorsPerTrack() const { return bytes[format::kVtocSectorsPerTrack]; }
+  std::uint16_t bytesPerSector() const { return readWord(&bytes[format::kVtocBytesPerSector]); }
+  // Whether the free-sector map marks the sector free.
+  bool isMarkedFree(SectorRef ref) const {
+    std::size_t at = format::kVtocFreeSectorMap + format::kVtocFreeSectorMapBytesPerTrack * ref.track;
+    unsigned bits = static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]);
+    return ((bits >> ref.sector) & 1u) != 0;
+  }
 
   const Sector& bytes;
 };
 
 // Checks that the disk looks like a DOS 3.3 disk: every check reports its
-// own fault, then one verdict line for all of them.
-bool checkVolume(const DiskImage& image, Console& console, bool verbose);
+// own fault, then one verdict for all of them.
+bool checkVolume(const DiskImage& image, VolumeEvents& events);
 
 }  // namespace brackwater

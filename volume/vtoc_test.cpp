@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/printed_events.h"
+
 #include <string>
 
 #include "tests/disk_builder.h"
@@ -20,9 +22,9 @@ struct VolumeCheck {
 };
 
 VolumeCheck check(const DiskBuilder& disk, bool verbose) {
-  CapturingConsole console;
-  bool passed = checkVolume(*disk.diskImage(), console, verbose);
-  return {passed, console.text()};
+  testing::PrintedEvents events(verbose);
+  bool passed = checkVolume(*disk.diskImage(), events.renderer);
+  return {passed, events.text()};
 }
 
 DiskBuilder diskWith(void (*change)(VtocFields&)) {

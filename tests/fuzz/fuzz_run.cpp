@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "app/run_driver.h"
-#include "common/console.h"
-#include "common/memory_file_system.h"
-#include "volume/disk_image.h"
+#include "host/console.h"
+#include "tests/memory_file_system.h"
+#include "image/disk_image.h"
 
 namespace brackwater::fuzzing {
 namespace {

@@ -1,15 +1,16 @@
 // The picture modes' best guess at which files are pictures, and whole HIRES
 // runs that write them.
 
-#include "extract/picture_filters.h"
+#include "extract/exporter.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/memory_file_system.h"
+#include "tests/memory_file_system.h"
 #include "tests/disk_builder.h"
 #include "tests/in_memory_run.h"
 
@@ -22,7 +23,7 @@ using testing::runBrackwater;
 using testing::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(ApplyPictureFilters, PicksPicturesByTypeAndLength) {
+TEST(PictureExporters, PickPicturesByTypeAndLength) {
   enum Mode { kNeither, kHires, kPrintshop };
   struct Case {
     const char* label;
@@ -62,13 +63,16 @@ TEST(ApplyPictureFilters, PicksPicturesByTypeAndLength) {
     RunSettings settings;
     settings.hires = c.mode == kHires;
     settings.printShop = c.mode == kPrintshop;
+    std::array<std::uint8_t, 35> entry{};
+    entry[2] = c.type;
+    FileFacts facts = describeEntry(CatalogEntry(entry.data()));
     WritePlan plan;
     plan.outputName << "PIC";
     plan.writeLength = c.writeLength;
-    plan.skipHeader = c.skipHeader;
-    applyPictureFilters(plan, c.type, settings);
+    plan.skipBytes = c.skipHeader ? 4 : 0;
+    exporterFor(settings).shapePlan(facts, settings, plan);
     EXPECT_EQ(plan.writeLength, c.filteredLength);
-    EXPECT_EQ(plan.skipHeader, c.filteredSkip);
+    EXPECT_EQ(plan.skipBytes, c.filteredSkip ? 4 : 0);
     EXPECT_EQ(plan.outputName.view(), c.outputName);
   }
 }

@@ -1,4 +1,4 @@
-#include "common/memory_file_system.h"
+#include "tests/memory_file_system.h"
 
 #include <algorithm>
 #include <functional>

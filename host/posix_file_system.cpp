@@ -1,4 +1,4 @@
-#include "common/posix_file_system.h"
+#include "host/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

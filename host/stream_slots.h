@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/file_system.h"
+#include "host/file_system.h"
 
 namespace brackwater {
 

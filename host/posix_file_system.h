@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/file_system.h"
+#include "host/file_system.h"
 
 namespace brackwater {
 

@@ -1,6 +1,8 @@
-#include "volume/image_loader.h"
+#include "image/image_loader.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/printed_events.h"
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/memory_file_system.h"
-#include "common/posix_file_system.h"
+#include "tests/memory_file_system.h"
+#include "host/posix_file_system.h"
 #include "tests/run_binary.h"
 
 namespace brackwater {
@@ -36,12 +38,12 @@ struct Load {
 };
 
 Load load(FileSystem& files, const std::string& imageName, bool verbose) {
-  CapturingConsole console;
+  testing::PrintedEvents events(verbose, imageName);
   StreamSlots slots;
   Load result{false, "", false};
   std::optional<FileIdentity> identity;
-  result.loaded = loadDiskImage({imageName, verbose, files, console, slots}, *result.image, identity);
-  result.output = console.text();
+  result.loaded = loadDiskImage({imageName, files, events.renderer, slots}, *result.image, identity);
+  result.output = events.text();
   result.streamLeftOpen = slots.imageStream != nullptr;
   return result;
 }

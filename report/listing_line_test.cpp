@@ -1,6 +1,8 @@
-#include "extract/listing_line.h"
+#include "report/listing_line.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/printed_events.h"
 
 #include <memory>
 #include <ostream>
@@ -46,15 +48,18 @@ Composed compose(std::uint8_t typeByte, std::uint16_t sectorCount, const std::st
   disk.writeSector(kData, header);
   auto image = disk.diskImage();
 
-  CapturingConsole console;
+  testing::PrintedEvents events;
   auto map = std::make_unique<TrackSectorMap>();
-  EXPECT_TRUE(buildTrackSectorMap(*map, *image, console, false, kList));
+  EXPECT_TRUE(buildTrackSectorMap(*map, *image, events.renderer, kList));
   CatalogEntry entry(image->sectorAt(kFirstCatalogSector).data() + kFirstEntryOffset);
   Composed result;
-  ListingLine line = startListingLine(entry, catalogName(entry));
-  result.succeeded = completeListingLine(line, entry.typeByte(), *map, *image, console, result.words);
-  result.line = line.view();
-  result.output = console.text();
+  FileFacts facts = describeEntry(entry);
+  facts.map = map.get();
+  events.renderer.entryStarted(facts);
+  result.succeeded = readFileHeader(*image, events.renderer, facts);
+  result.words = facts.header;
+  result.line = result.succeeded ? listingLineOf(facts).view() : listingHead(facts).view();
+  result.output = events.text();
   return result;
 }
 
@@ -134,6 +139,7 @@ TEST(ListingLine, HandsBackTheWordsItRead) {
 }
 
 TEST(ListingLine, FirstDataSectorThatCannotBeRead) {
+  const std::string kNoFirstData = "FILE has no first data sector; the first pair of its track/sector list is empty.\n";
   struct Case {
     std::uint8_t typeByte;
     SectorRef firstData;
@@ -144,9 +150,10 @@ TEST(ListingLine, FirstDataSectorThatCannotBeRead) {
       {0x04, {35, 0}, false, "Bad track requested for track $23, sector $0.\n"},
       {0x84, {18, 16}, false, "Bad sector requested for track $12, sector $10.\n"},
       {0x02, {0x40, 3}, false, "Bad track requested for track $40, sector $3.\n"},
-      {0x01, {0, 0}, false, ""},
-      {0x04, {0, 0}, false, ""},
-      {0x06, {0, 0}, false, ""},
+      // A hole where the header should be: the file cannot say how long it is.
+      {0x01, {0, 0}, false, kNoFirstData},
+      {0x04, {0, 0}, false, kNoFirstData},
+      {0x06, {0, 0}, false, kNoFirstData},
       // Types without a binary or BASIC bit never look at the first data sector.
       {0x00, {35, 0}, true, ""},
       {0x00, {0, 0}, true, ""},

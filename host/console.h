@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace brackwater {
@@ -30,17 +29,6 @@ class StandardOutputConsole final : public Console {
   static constexpr std::size_t kBufferSize = 16384;
   char buffer_[kBufferSize];
   std::size_t used_ = 0;
-};
-
-// Keeps everything printed, for tests.
-class CapturingConsole final : public Console {
- public:
-  void write(std::string_view text) override { text_.append(text); }
-  const std::string& text() const { return text_; }
-  void clear() { text_.clear(); }
-
- private:
-  std::string text_;
 };
 
 // Prints nothing; for runs whose output nobody reads.

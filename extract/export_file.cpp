@@ -1,0 +1,55 @@
+#include "extract/exporter.h"
+
+#include "extract/hires_exporter.h"
+#include "extract/printshop_exporter.h"
+#include "extract/raw_exporter.h"
+
+namespace brackwater {
+namespace {
+
+bool isWritten(const RunSettings& settings, const FileFacts& facts, const WritePlan& plan) {
+  if (!settings.dumpFiles) return false;
+  if (settings.textFilesOnly && !format::isTextFile(facts.typeByte)) return false;
+  if (facts.hostName.empty()) return false;
+  return plan.writeLength > 0;
+}
+
+// The output would replace the very file the disk is being read from.
+bool isTheDiskImage(Extraction& run, const OutputName& outputName) {
+  if (!run.imageIdentity) return false;
+  std::optional<FileIdentity> output = run.files.identify(outputName.c_str());
+  return output && *output == *run.imageIdentity;
+}
+
+}  // namespace
+
+const Exporter& exporterFor(const RunSettings& settings) {
+  static const RawExporter raw;
+  static const HiresExporter hires;
+  static const PrintshopExporter printshop;
+  if (settings.printShop) return printshop;
+  if (settings.hires) return hires;
+  return raw;
+}
+
+bool exportFile(Extraction& run, const FileFacts& facts) {
+  const Exporter& exporter = exporterFor(run.settings);
+  WritePlan plan = planCopy(facts, run.settings);
+  exporter.shapePlan(facts, run.settings, plan);
+  return exportPlanned(run, exporter, facts, plan);
+}
+
+bool exportPlanned(Extraction& run, const Exporter& exporter, const FileFacts& facts, WritePlan& plan) {
+  if (!isWritten(run.settings, facts, plan)) {
+    if (run.events.wantsSteps()) run.events.output(OutputEvent::NotWriting, plan.outputName.view());
+    return true;
+  }
+  if (!run.settings.printShop && isTheDiskImage(run, plan.outputName)) {
+    run.events.output(OutputEvent::IsTheDiskImage, plan.outputName.view());
+    return true;
+  }
+  if (run.events.wantsSteps()) run.events.output(OutputEvent::Opening, plan.outputName.view());
+  return exporter.write(run, facts, plan);
+}
+
+}  // namespace brackwater

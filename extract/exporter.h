@@ -1,0 +1,34 @@
+#pragma once
+
+#include "extract/extraction.h"
+#include "extract/write_plan.h"
+#include "volume/file_facts.h"
+
+namespace brackwater {
+
+// One way of writing a file out. The run asks its exporter about every file
+// whose facts are known: the exporter shapes the plain copy's plan for the
+// file (a length of 0 or less means it does not take the file) and then
+// writes what it took.
+class Exporter {
+ public:
+  virtual ~Exporter() = default;
+  virtual void shapePlan(const FileFacts& facts, const RunSettings& settings, WritePlan& plan) const = 0;
+  // Writes the planned output; false when the run must end.
+  virtual bool write(Extraction& run, const FileFacts& facts, WritePlan& plan) const = 0;
+};
+
+// The exporter the settings ask for: the Printshop library pair, HIRES
+// pictures, or plain copies.
+const Exporter& exporterFor(const RunSettings& settings);
+
+// The checks that the run writes a planned file at all and that it is not
+// the disk image, then the exporter's write. False when the run must end.
+bool exportPlanned(Extraction& run, const Exporter& exporter, const FileFacts& facts, WritePlan& plan);
+
+// Everything done for one file whose facts are known: the plan, the checks
+// that the run writes it at all and that it is not the disk image, then the
+// exporter's write. False when the run must end.
+bool exportFile(Extraction& run, const FileFacts& facts);
+
+}  // namespace brackwater

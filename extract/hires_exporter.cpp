@@ -1,0 +1,13 @@
+#include "extract/hires_exporter.h"
+
+namespace brackwater {
+
+void HiresExporter::shapePlan(const FileFacts& facts, const RunSettings&, WritePlan& plan) const {
+  if (format::isBinaryFile(facts.typeByte) && plan.writeLength == kHiresPictureLength) {
+    plan.outputName << ".HIRES";
+  } else {
+    plan.writeLength = 0;
+  }
+}
+
+}  // namespace brackwater

@@ -1,0 +1,40 @@
+#include "extract/printshop_exporter.h"
+
+#include "extract/library_pair.h"
+#include "extract/raw_exporter.h"
+
+namespace brackwater {
+
+void PrintshopExporter::shapePlan(const FileFacts&, const RunSettings&, WritePlan& plan) const {
+  if (plan.skipBytes == 0) {
+    plan.writeLength -= format::kBinaryHeaderLength;
+    plan.skipBytes = format::kBinaryHeaderLength;
+  }
+  if (plan.writeLength != kPrintshopShortPicture && plan.writeLength != kPrintshopLongPicture) {
+    plan.writeLength = 0;
+  }
+}
+
+// The picture goes into the library pair with its name record, or neither does.
+bool PrintshopExporter::write(Extraction& run, const FileFacts& facts, WritePlan& plan) const {
+  LibraryPairPicture picture;
+  switch (openLibraryPair(run.files, run.settings, nameRecordOf(facts.shownName), picture)) {
+    case PairOpening::CannotOpen:
+      run.events.output(OutputEvent::CannotOpen, plan.outputName.view());
+      return true;
+    case PairOpening::CannotStoreName:
+      run.events.output(OutputEvent::WriteFailed, plan.outputName.view());
+      return false;
+    case PairOpening::Opened:
+      break;
+  }
+  run.slots.outputStream = std::move(picture.dataFile);
+  if (plan.writeLength == kPrintshopLongPicture) plan.skipBytes += kPrintshopLongPictureLead;
+  plan.writeLength = kPictureRecordSize;
+  if (writeChunks(run, facts, plan, *run.slots.outputStream) && finishOutput(run, plan.outputName)) return true;
+  run.slots.outputStream.reset();
+  takeBackPicture(run.files, run.settings, picture);
+  return false;
+}
+
+}  // namespace brackwater

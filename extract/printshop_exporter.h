@@ -1,0 +1,23 @@
+#pragma once
+
+#include "extract/exporter.h"
+
+namespace brackwater {
+
+// Printshop pictures come as 576 or 605 bytes after a 4-byte header, and
+// both are stored as 572-byte picture records; the longer one has 33 bytes
+// before its record.
+inline constexpr std::int32_t kPrintshopShortPicture = 576;
+inline constexpr std::int32_t kPrintshopLongPicture = 605;
+inline constexpr std::int32_t kPrintshopLongPictureLead = 33;
+
+// PRINTSHOP mode: files whose data after 4 bytes is 576 or 605 bytes long,
+// a best guess from the length alone, go into the library pair with their
+// name records; every other file is left out.
+class PrintshopExporter final : public Exporter {
+ public:
+  void shapePlan(const FileFacts& facts, const RunSettings& settings, WritePlan& plan) const override;
+  bool write(Extraction& run, const FileFacts& facts, WritePlan& plan) const override;
+};
+
+}  // namespace brackwater

@@ -1,0 +1,76 @@
+#include "extract/raw_exporter.h"
+
+namespace brackwater {
+namespace {
+
+const Sector kZeroSector{};  // stands in for holes and positions past the map
+
+// Apple II text to host text: bit 7 cleared, carriage returns to line feeds.
+void convertText(const std::uint8_t* from, std::size_t length, std::uint8_t* into) {
+  for (std::size_t i = 0; i < length; ++i) {
+    std::uint8_t c = from[i] & 0x7F;
+    into[i] = c == 0x0D ? 0x0A : c;
+  }
+}
+
+}  // namespace
+
+bool writeChunks(Extraction& run, const FileFacts& facts, WritePlan& plan, OutputFile& out) {
+  const TrackSectorMap& map = run.map;
+  bool convert = run.settings.convertText && format::isTextFile(facts.typeByte);
+  std::uint8_t converted[kSectorSize];
+  for (int position = 0; plan.writeLength > 0; ++position) {
+    const Sector* source = &kZeroSector;
+    if (position < map.count() && !map.at(position).isNone()) {
+      source = locateSector(run.image, run.events, map.at(position));
+      if (source == nullptr) return false;
+    }
+    std::int32_t begin = position == 0 ? plan.skipBytes : 0;
+    std::int32_t length = static_cast<std::int32_t>(kSectorSize) - begin;
+    if (plan.writeLength < length) length = plan.writeLength;
+    const std::uint8_t* chunk = source->data() + begin;
+    std::size_t size = static_cast<std::size_t>(length);
+    if (convert) {
+      convertText(chunk, size, converted);
+      chunk = converted;
+    }
+    if (out.write(chunk, size) != size) {
+      run.events.output(OutputEvent::WriteFailed, plan.outputName.view());
+      return false;
+    }
+    plan.writeLength -= length;
+  }
+  return true;
+}
+
+bool finishOutput(Extraction& run, const OutputName& outputName) {
+  bool stored = run.slots.outputStream->finish();
+  run.slots.outputStream.reset();
+  if (!stored) run.events.output(OutputEvent::WriteFailed, outputName.view());
+  return stored;
+}
+
+bool RawExporter::write(Extraction& run, const FileFacts& facts, WritePlan& plan) const {
+  run.slots.outputStream = run.files.openForWriting(plan.outputName.c_str(), WriteMode::Replace);
+  if (!run.slots.outputStream) {
+    run.events.output(OutputEvent::CannotOpen, plan.outputName.view());
+    return true;
+  }
+  OutputName outputName = plan.outputName;
+  if (!writeChunks(run, facts, plan, *run.slots.outputStream)) return false;
+  if (!finishOutput(run, outputName)) return false;
+  if (!run.settings.noComment) appendCommentTrailer(run, outputName, listingLineOf(facts));
+  return true;
+}
+
+void appendCommentTrailer(Extraction& run, const OutputName& outputName, const ListingLine& listingLine) {
+  run.slots.outputStream = run.files.openForWriting(outputName.c_str(), WriteMode::Append);
+  if (!run.slots.outputStream) return;
+  BoundedText<ListingLine::kCapacity + 5> trailer;
+  trailer << '\x1A' << "\r\n" << listingLine.view() << "\r\n";
+  run.slots.outputStream->write(reinterpret_cast<const std::uint8_t*>(trailer.c_str()), trailer.size());
+  run.slots.outputStream->finish();
+  run.slots.outputStream.reset();
+}
+
+}  // namespace brackwater

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace brackwater {
+
+// What loading an image reports: the steps a verbose run shows, and why a
+// file could not be loaded.
+enum class LoadStep : std::uint8_t { Opening, Reading };
+
+enum class LoadFailure : std::uint8_t {
+  CannotOpen,
+  CannotSeekToEnd,
+  CannotFindSize,
+  CannotSeekToStart,
+  WrongSize,      // no container of this size
+  CannotRead,
+  Refused,        // a container that is recognised but not read: `detail` says why
+};
+
+class LoadEvents {
+ public:
+  virtual ~LoadEvents() = default;
+  virtual bool wantsSteps() const = 0;
+  virtual void loadStep(LoadStep step) = 0;
+  // `size` is the file's size where known; `detail` a sentence of the container's own.
+  virtual void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) = 0;
+  // A remark about the container that does not stop the load.
+  virtual void containerNote(std::string_view note) = 0;
+  // After a load from a container other than a plain dump: what it was.
+  virtual void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) = 0;
+};
+
+}  // namespace brackwater

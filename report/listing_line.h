@@ -1,0 +1,20 @@
+#pragma once
+
+#include "host/bounded_text.h"
+#include "volume/file_facts.h"
+
+namespace brackwater {
+
+// One line of the catalog listing: lock, type letters, sector count, name,
+// and for binary and BASIC files what their first data sector says. At most
+// 66 characters, all of them printable.
+using ListingLine = BoundedText<66>;
+
+// The head of the line: lock, type letters, sector count and name.
+ListingLine listingHead(const FileFacts& facts);
+
+// The whole line: the head, then the binary and BASIC suffixes from the
+// header words.
+ListingLine listingLineOf(const FileFacts& facts);
+
+}  // namespace brackwater

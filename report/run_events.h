@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string_view>
+
+#include "report/run_settings.h"
+#include "volume/file_facts.h"
+#include "volume/volume_events.h"
+
+namespace brackwater {
+
+// What happens to an output file.
+enum class OutputEvent : std::uint8_t {
+  NotWriting,         // the run does not write this file (a verbose step)
+  IsTheDiskImage,     // the output would be the disk image itself: not written
+  Opening,            // a verbose step
+  CannotOpen,         // the host refused to create it
+  WriteFailed,        // the host refused its bytes
+};
+
+// Everything a run reports, in the order it happens: the command line's
+// refusals, the settings, loading, the volume's steps and faults, each entry
+// and each output file. A renderer turns these into what the user sees; the
+// text renderer prints today's listing and messages.
+class RunEvents : public VolumeEvents {
+ public:
+  // ---- The command line.
+  virtual void usageText(std::string_view text) = 0;
+  // An option, a value or a derived name longer than its limit.
+  virtual void inputRefused(std::string_view what, std::string_view text, std::string_view limit) = 0;
+  virtual void noImageName() = 0;
+  virtual void settingsChosen(const RunSettings& settings) = 0;
+  virtual void libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) = 0;
+
+  // ---- The catalog's entries.
+  virtual void deletedEntrySkipped(const FileFacts& facts) = 0;
+  virtual void entryStarted(const FileFacts& facts) = 0;
+  // The entry's listing line, once everything about it is done.
+  virtual void entryListed(const FileFacts& facts) = 0;
+
+  // ---- Output files.
+  virtual void output(OutputEvent event, std::string_view outputName) = 0;
+
+  // ---- The end of a run that got through.
+  virtual void runSucceeded() = 0;
+};
+
+}  // namespace brackwater

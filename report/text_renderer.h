@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string_view>
+
+#include "host/console.h"
+#include "report/run_events.h"
+
+namespace brackwater {
+
+// The run as text on the console: the listing, every message and, under
+// VERBOSE, every step, worded and ordered as the program has always printed
+// them. The only place that turns run events into text.
+class TextRenderer final : public RunEvents {
+ public:
+  explicit TextRenderer(Console& console) : console_(console) {}
+
+  bool wantsSteps() const override { return verbose_; }
+  void setVerbose(bool verbose) { verbose_ = verbose; }
+
+  void loadStep(LoadStep step) override;
+  void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) override;
+  void containerNote(std::string_view note) override;
+  void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
+
+  void fault(const Fault& fault) override;
+  void volumeNumberRead(std::uint8_t volumeNumber) override;
+  void catalogSectorReached(SectorRef sector) override;
+  void listReached(SectorRef list) override;
+  void listRead(int sectorOffset, int nonZeroPairs) override;
+  void mapTrimmed(int positionsBefore, int positionsAfter) override;
+  void mapBuilt(const TrackSectorMap& map) override;
+
+  void usageText(std::string_view text) override;
+  void inputRefused(std::string_view what, std::string_view text, std::string_view limit) override;
+  void noImageName() override;
+  void settingsChosen(const RunSettings& settings) override;
+  void libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) override;
+
+  void deletedEntrySkipped(const FileFacts& facts) override;
+  void entryStarted(const FileFacts& facts) override;
+  void entryListed(const FileFacts& facts) override;
+  void output(OutputEvent event, std::string_view outputName) override;
+  void runSucceeded() override;
+
+ private:
+  Console& console_;
+  bool verbose_ = false;
+  std::string_view imageName_;  // the settings' own text, which outlives the run
+  FileName entryName_;  // the entry being read, for faults that name it
+};
+
+}  // namespace brackwater

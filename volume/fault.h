@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/disk_image.h"
+
+namespace brackwater {
+
+// Something wrong with the volume, found while reading it. The reader records
+// it and says whether it can go on; the renderer decides how it is shown.
+enum class FaultKind : std::uint8_t {
+  TrackOffTheDisk,      // a link names a track past the volume's last
+  SectorOffTheDisk,     // a link names a sector past the track's last
+  SectorUnreadable,     // the container could not give the sector (see `status`)
+  ListMissing,          // a track/sector list could not be reached
+  ListLoops,            // a list chain comes back to a list already read
+  TooManySectors,       // the lists reach past the last file position
+  CatalogLoops,         // the catalog chain comes back to a sector already read
+  NoFirstDataSector,    // a binary or BASIC file whose first data position is a hole
+  DosRelease,           // the VTOC's DOS release (`value`) is not one DOS 3.3 writes
+  TracksPerDisk,        // a VTOC field (`value`) differs from what it must be (`needed`)
+  SectorsPerTrack,
+  BytesPerSector,
+  NotDos33,             // the verdict after VTOC faults
+};
+
+enum class Severity : std::uint8_t {
+  Note,     // worth saying; the step goes on
+  Failure,  // the step that met it cannot finish
+};
+
+struct Fault {
+  FaultKind kind;
+  Severity severity = Severity::Failure;
+  SectorRef sector{};           // the sector it concerns, where there is one
+  std::uint32_t value = 0;      // what the disk says
+  std::uint32_t needed = 0;     // what it should say
+  SectorStatus status = SectorStatus::Read;  // why a sector could not be read
+};
+
+}  // namespace brackwater

@@ -1,0 +1,77 @@
+#include "volume/file_facts.h"
+
+#include <cstring>
+
+namespace brackwater {
+namespace {
+
+// A text file ends at its first zero byte, or where its first hole begins.
+bool findTextLength(const TrackSectorMap& map, const DiskImage& image, VolumeEvents& events,
+                    std::int32_t& length) {
+  for (int position = 0; position < map.count(); ++position) {
+    std::int32_t sectorStart = position * static_cast<std::int32_t>(kSectorSize);
+    if (map.at(position).isNone()) {
+      length = sectorStart;
+      return true;
+    }
+    const Sector* sector = locateSector(image, events, map.at(position));
+    if (sector == nullptr) return false;
+    const void* zero = std::memchr(sector->data(), 0, kSectorSize);
+    if (zero != nullptr) {
+      length = sectorStart + static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - sector->data());
+      return true;
+    }
+  }
+  length = map.count() * static_cast<std::int32_t>(kSectorSize);
+  return true;
+}
+
+// The header words from the first data sector. Position 0 being a hole is a
+// fault of its own: the file cannot say how long it is.
+bool readHeader(const TrackSectorMap& map, const DiskImage& image, VolumeEvents& events, HeaderWords& words) {
+  SectorRef first = map.at(0);
+  if (first.isNone()) {
+    events.fault({FaultKind::NoFirstDataSector, Severity::Failure, {}, static_cast<std::uint32_t>(map.firstListOffset())});
+    return false;
+  }
+  const Sector* sector = locateSector(image, events, first);
+  if (sector == nullptr) return false;
+  words = {readWord(&(*sector)[0]), readWord(&(*sector)[2])};
+  return true;
+}
+
+}  // namespace
+
+bool readFileHeader(const DiskImage& image, VolumeEvents& events, FileFacts& facts) {
+  facts.hasHeader = format::isBinaryFile(facts.typeByte) || format::isBasicFile(facts.typeByte);
+  return !facts.hasHeader || readHeader(*facts.map, image, events, facts.header);
+}
+
+FileFacts describeEntry(const CatalogEntry& entry) {
+  FileFacts facts(entry);
+  facts.shownName = catalogName(entry);
+  facts.hostName = fixedName(facts.shownName);
+  facts.typeByte = entry.typeByte();
+  facts.locked = entry.isLocked();
+  facts.sectorCount = entry.sectorCount();
+  return facts;
+}
+
+FactsOutcome readFileFacts(const DiskImage& image, VolumeEvents& events, TrackSectorMap& map, FileFacts& facts) {
+  if (!buildTrackSectorMap(map, image, events, facts.entry.firstList())) return FactsOutcome::Failed;
+  facts.map = &map;
+  if (map.isEmpty()) return FactsOutcome::Empty;
+
+  std::uint8_t type = facts.typeByte;
+  if (!readFileHeader(image, events, facts)) return FactsOutcome::Failed;
+  facts.spannedLength = map.count() * static_cast<std::int32_t>(kSectorSize);
+  facts.dataLength = facts.spannedLength;
+  if (format::isBinaryFile(type)) facts.dataLength = facts.header.second + format::kBinaryHeaderLength;
+  if (format::isBasicFile(type)) facts.dataLength = facts.header.first + format::kBasicHeaderLength;
+  if (format::isTextFile(type) && !findTextLength(map, image, events, facts.dataLength)) {
+    return FactsOutcome::Failed;
+  }
+  return FactsOutcome::Ready;
+}
+
+}  // namespace brackwater
