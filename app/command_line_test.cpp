@@ -150,7 +150,7 @@ TEST(ParseCommandLine, SplitsNameAndValueAtTheFirstEqualsAndKeepsTheLastValue) {
   }
 }
 
-TEST(ParseCommandLine, NamesTheLibraryPairAfterTheImageUpToItsLastDot) {
+TEST(ParseCommandLine, NamesTheLibraryPairAfterTheImageUpToTheLastDotOfItsName) {
   struct Case {
     const char* imageName;
     const char* nameFile;
@@ -161,9 +161,11 @@ TEST(ParseCommandLine, NamesTheLibraryPairAfterTheImageUpToItsLastDot) {
       {"GAMES", "GAMES.nam", "GAMES.dat"},
       {"DISK.V2.DSK", "DISK.V2.nam", "DISK.V2.dat"},
       {"disks/GAMES.DSK", "disks/GAMES.nam", "disks/GAMES.dat"},
-      // The search does not stop at a directory separator.
-      {"dir.d/GAMES", "dir.nam", "dir.dat"},
-      {"../GAMES", "..nam", "..dat"},
+      // Only the final name's '.' counts: the pair stays beside the image.
+      {"dir.d/GAMES", "dir.d/GAMES.nam", "dir.d/GAMES.dat"},
+      {"../GAMES", "../GAMES.nam", "../GAMES.dat"},
+      {"./GAMES", "./GAMES.nam", "./GAMES.dat"},
+      {"project.disks/GAME1.DSK", "project.disks/GAME1.nam", "project.disks/GAME1.dat"},
       {"GAMES.", "GAMES.nam", "GAMES.dat"},
       {".DSK", ".nam", ".dat"},
   };

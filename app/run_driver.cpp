@@ -71,7 +71,9 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   if (!loadDiskImage({settings.imageName, files, events, slots}, state->image, run.imageIdentity)) return false;
   if (!checkVolume(state->image, events)) return false;
   if (settings.printShop) removeLibraryPair(files, settings);
-  return walkCatalog(state->image, events, [&run](const CatalogEntry& entry) { return processCatalogEntry(run, entry); });
+  bool walked =
+      walkCatalog(state->image, events, [&run](const CatalogEntry& entry) { return processCatalogEntry(run, entry); });
+  return walked && !run.outputFailed;
 }
 
 }  // namespace

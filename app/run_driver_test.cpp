@@ -112,6 +112,16 @@ class WatchingFileSystem final : public FileSystem {
   std::optional<FileIdentity> identify(const char* path) override { return files_.identify(path); }
   std::optional<std::uint64_t> fileSize(const char* path) override { return files_.fileSize(path); }
   bool truncateFile(const char* path, std::uint64_t size) override { return files_.truncateFile(path, size); }
+  std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) override {
+    std::unique_ptr<OutputFile> file = files_.createBeside(finalPath, temporaryPath);
+    ++openAttempts;
+    if (!file) return nullptr;
+    return std::make_unique<WatchedOutput>(std::move(file), openNow);
+  }
+  bool moveOver(const char* temporaryPath, const char* finalPath) override {
+    return files_.moveOver(temporaryPath, finalPath);
+  }
+  std::string_view lastError() const override { return files_.lastError(); }
 
  private:
   class WatchedInput final : public InputFile {

@@ -89,6 +89,12 @@ class DiscardingFileSystem final : public FileSystem {
   std::optional<FileIdentity> identify(const char*) override { return std::nullopt; }
   std::optional<std::uint64_t> fileSize(const char*) override { return std::nullopt; }
   bool truncateFile(const char*, std::uint64_t) override { return true; }
+  std::unique_ptr<OutputFile> createBeside(const char*, std::string& temporaryPath) override {
+    temporaryPath = "temporary";
+    return std::make_unique<DiscardingOutputFile>(taken_);
+  }
+  bool moveOver(const char*, const char*) override { return true; }
+  std::string_view lastError() const override { return {}; }
 
   // Bytes taken by every output file so far.
   std::uint64_t taken() const { return taken_; }

@@ -21,7 +21,27 @@ bool isTheDiskImage(Extraction& run, const OutputName& outputName) {
   return output && *output == *run.imageIdentity;
 }
 
+// A name that an earlier file of this run was written under gets "~2",
+// "~3"... so that no file of the run replaces another.
+void keepApartFromEarlierFiles(Extraction& run, WritePlan& plan) {
+  if (run.writtenNames.empty() || run.writtenNames.count(std::string(plan.outputName.view())) == 0) return;
+  OutputName given;
+  for (int number = 2;; ++number) {
+    given.clear();
+    given << plan.outputName.view() << '~' << Decimal{number};
+    if (run.writtenNames.count(std::string(given.view())) == 0) break;
+  }
+  run.events.outputRenamed(plan.outputName.view(), given.view());
+  plan.outputName = given;
+}
+
 }  // namespace
+
+void reportUnopenedOutput(Extraction& run, const OutputName& outputName) {
+  run.events.output(OutputEvent::CannotOpen, outputName.view());
+  if (run.events.wantsSteps()) run.events.hostReason(run.files.lastError());
+  run.outputFailed = true;
+}
 
 const Exporter& exporterFor(const RunSettings& settings) {
   static const RawExporter raw;
@@ -44,8 +64,10 @@ bool exportPlanned(Extraction& run, const Exporter& exporter, const FileFacts& f
     if (run.events.wantsSteps()) run.events.output(OutputEvent::NotWriting, plan.outputName.view());
     return true;
   }
+  if (!run.settings.printShop) keepApartFromEarlierFiles(run, plan);
   if (!run.settings.printShop && isTheDiskImage(run, plan.outputName)) {
     run.events.output(OutputEvent::IsTheDiskImage, plan.outputName.view());
+    run.outputFailed = true;
     return true;
   }
   if (run.events.wantsSteps()) run.events.output(OutputEvent::Opening, plan.outputName.view());

@@ -26,6 +26,10 @@ const Exporter& exporterFor(const RunSettings& settings);
 // the disk image, then the exporter's write. False when the run must end.
 bool exportPlanned(Extraction& run, const Exporter& exporter, const FileFacts& facts, WritePlan& plan);
 
+// An output the host would not create: reported, with the host's reason
+// under VERBOSE, and counted against the run.
+void reportUnopenedOutput(Extraction& run, const OutputName& outputName);
+
 // Everything done for one file whose facts are known: the plan, the checks
 // that the run writes it at all and that it is not the disk image, then the
 // exporter's write. False when the run must end.

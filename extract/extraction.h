@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "host/file_system.h"
 #include "host/stream_slots.h"
@@ -22,6 +24,12 @@ struct Extraction {
   FileSystem& files;
   StreamSlots& slots;
   std::optional<FileIdentity> imageIdentity;  // no output file may replace the image
+
+  // A file that was to be written and was not fails the run at its end.
+  bool outputFailed = false;
+  // The output names written so far: a later file never replaces an earlier one.
+  std::unordered_set<std::string> writtenNames{};
+  std::string temporaryPath{};  // of the output being written
 };
 
 }  // namespace brackwater

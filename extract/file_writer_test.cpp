@@ -209,7 +209,7 @@ TEST_F(FileWriterTest, TrailerFollowsTheDataExactly) {
   EXPECT_EQ(output().size(), 100 + 5 + line.size());
 }
 
-TEST_F(FileWriterTest, OutputThatCannotBeOpenedIsNoFailure) {
+TEST_F(FileWriterTest, OutputThatCannotBeOpenedLetsTheWalkGoOn) {
   settings.verbose = false;
   settings.noComment = false;
   files.refuseOpening("OUT");
@@ -227,13 +227,19 @@ TEST_F(FileWriterTest, BytesTheHostRefusesFailTheFile) {
   files.limitFileSize(100);  // refused in the middle of the data
   EXPECT_FALSE(write(file, 0x04, 256));
   EXPECT_EQ(printed(), "Error while writing data to \"OUT\".\n");
-  EXPECT_EQ(output().size(), 100u);
+  EXPECT_TRUE(files.files().empty());  // neither the file nor its temporary
+
+  files = MemoryFileSystem();
+  files.limitFileSize(256 + 10);  // refused in the middle of the trailer
+  EXPECT_FALSE(write(file, 0x04, 256));
+  EXPECT_EQ(printed(), "Error while writing data to \"OUT\".\n");
+  EXPECT_TRUE(files.files().empty());
 
   files = MemoryFileSystem();
   files.failFinishing("OUT");  // refused when the data is flushed
   EXPECT_FALSE(write(file, 0x04, 256));
   EXPECT_EQ(printed(), "Error while writing data to \"OUT\".\n");
-  EXPECT_TRUE(output().empty());
+  EXPECT_TRUE(files.files().empty());
   EXPECT_FALSE(slots.outputStream);
 }
 
@@ -254,7 +260,7 @@ TEST_F(FileWriterTest, SectorOffTheDiskFailsTheFileWhereItStands) {
     files = MemoryFileSystem();
     EXPECT_FALSE(writeFrom(list, 0x04, 700));
     EXPECT_EQ(printed(), c.message);
-    EXPECT_EQ(output(), pattern(0));  // no trailer after the first sector
+    EXPECT_TRUE(files.files().empty());  // nothing of the file is left
   }
 }
 

@@ -22,9 +22,13 @@ NameRecord nameRecordOf(const FileName& catalogName) {
 }
 
 void deriveLibraryPairNames(RunSettings& settings) {
+  // Only the image's own name loses its extension: a '.' in a folder name
+  // is no extension, so the pair never lands outside the image's folder.
   std::string stem = settings.imageName;
+  std::size_t nameStart = stem.rfind('/');
+  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
   std::size_t lastDot = stem.rfind('.');
-  if (lastDot != std::string::npos) stem.resize(lastDot);
+  if (lastDot != std::string::npos && lastDot >= nameStart) stem.resize(lastDot);
   settings.nameFilePath = stem + ".nam";
   settings.dataFilePath = stem + ".dat";
 }

@@ -23,7 +23,8 @@ using NameRecord = std::array<char, kNameRecordSize>;
 NameRecord nameRecordOf(const FileName& catalogName);
 
 // Derives the pair's paths from the image name: its text up to the last '.'
-// (anywhere in the path), or the whole name without one, plus ".nam"/".dat".
+// of its final name, or the whole name without one, plus ".nam"/".dat", so
+// the pair always sits beside the image.
 void deriveLibraryPairNames(RunSettings& settings);
 
 // Deletes both files of the pair, if they are there.

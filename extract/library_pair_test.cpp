@@ -155,7 +155,7 @@ TEST_F(PrintshopRun, LibraryFileThatCannotBeOpenedStoresNeitherRecord) {
     files = MemoryFileSystem();
     files.refuseOpening(refused);
     RunResult result = run();
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 20);  // pictures were to be written and were not
     EXPECT_EQ(result.output,
               "Unable to open file \"APPLE\".\n" + listing(" B 004", "APPLE", ",A$5000,L$240") +
                   "Unable to open file \"ABCDEFGHIJKLMNOPQRST\".\n" +
@@ -178,7 +178,7 @@ TEST_F(PrintshopRun, LibraryFileRefusedLaterKeepsThePairInStep) {
     files = MemoryFileSystem();
     files.refuseReopening(refused);
     RunResult result = run();
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 20);
     EXPECT_NE(result.output.find("Unable to open file \"ABCDEFGHIJKLMNOPQRST\".\n"), std::string::npos);
     EXPECT_EQ(files.file("GAMES.nam"), record("APPLE"));
     EXPECT_EQ(files.file("GAMES.dat"), appleRecord());

@@ -20,7 +20,7 @@ bool PrintshopExporter::write(Extraction& run, const FileFacts& facts, WritePlan
   LibraryPairPicture picture;
   switch (openLibraryPair(run.files, run.settings, nameRecordOf(facts.shownName), picture)) {
     case PairOpening::CannotOpen:
-      run.events.output(OutputEvent::CannotOpen, plan.outputName.view());
+      reportUnopenedOutput(run, plan.outputName);
       return true;
     case PairOpening::CannotStoreName:
       run.events.output(OutputEvent::WriteFailed, plan.outputName.view());

@@ -51,26 +51,44 @@ bool finishOutput(Extraction& run, const OutputName& outputName) {
 }
 
 bool RawExporter::write(Extraction& run, const FileFacts& facts, WritePlan& plan) const {
-  run.slots.outputStream = run.files.openForWriting(plan.outputName.c_str(), WriteMode::Replace);
-  if (!run.slots.outputStream) {
-    run.events.output(OutputEvent::CannotOpen, plan.outputName.view());
-    return true;
-  }
+  OutputFile* out = openOutput(run, plan.outputName);
+  if (out == nullptr) return true;
   OutputName outputName = plan.outputName;
-  if (!writeChunks(run, facts, plan, *run.slots.outputStream)) return false;
-  if (!finishOutput(run, outputName)) return false;
-  if (!run.settings.noComment) appendCommentTrailer(run, outputName, listingLineOf(facts));
+  bool whole = writeChunks(run, facts, plan, *out) &&
+               (run.settings.noComment || writeCommentTrailer(run, outputName, listingLineOf(facts), *out));
+  return closeOutput(run, outputName, whole);
+}
+
+OutputFile* openOutput(Extraction& run, const OutputName& outputName) {
+  run.slots.outputStream = run.files.createBeside(outputName.c_str(), run.temporaryPath);
+  if (!run.slots.outputStream) reportUnopenedOutput(run, outputName);
+  return run.slots.outputStream.get();
+}
+
+bool closeOutput(Extraction& run, const OutputName& outputName, bool whole) {
+  whole = whole && finishOutput(run, outputName);
+  if (whole && !run.files.moveOver(run.temporaryPath.c_str(), outputName.c_str())) {
+    run.events.output(OutputEvent::WriteFailed, outputName.view());
+    whole = false;
+  }
+  if (!whole) {
+    run.slots.outputStream.reset();
+    run.files.removeFile(run.temporaryPath.c_str());
+    return false;
+  }
+  run.writtenNames.emplace(outputName.view());
   return true;
 }
 
-void appendCommentTrailer(Extraction& run, const OutputName& outputName, const ListingLine& listingLine) {
-  run.slots.outputStream = run.files.openForWriting(outputName.c_str(), WriteMode::Append);
-  if (!run.slots.outputStream) return;
+bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const ListingLine& listingLine,
+                         OutputFile& out) {
   BoundedText<ListingLine::kCapacity + 5> trailer;
   trailer << '\x1A' << "\r\n" << listingLine.view() << "\r\n";
-  run.slots.outputStream->write(reinterpret_cast<const std::uint8_t*>(trailer.c_str()), trailer.size());
-  run.slots.outputStream->finish();
-  run.slots.outputStream.reset();
+  if (out.write(reinterpret_cast<const std::uint8_t*>(trailer.c_str()), trailer.size()) == trailer.size()) {
+    return true;
+  }
+  run.events.output(OutputEvent::WriteFailed, outputName.view());
+  return false;
 }
 
 }  // namespace brackwater

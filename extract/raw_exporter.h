@@ -9,8 +9,8 @@ namespace brackwater {
 // straight from the image (zeros for holes and past the map), the header
 // skipped under DROPHEADER, cut at the planned length, text converted under
 // CONVERTTEXT; then the comment trailer unless NOCOMMENT. An output that
-// cannot be opened is reported and is no failure; a sector off the disk or
-// bytes the host refuses are.
+// cannot be opened is reported and the walk goes on (the run fails at its
+// end); a sector off the disk or bytes the host refuses end the run.
 class RawExporter : public Exporter {
  public:
   void shapePlan(const FileFacts&, const RunSettings&, WritePlan&) const override {}
@@ -26,8 +26,18 @@ bool writeChunks(Extraction& run, const FileFacts& facts, WritePlan& plan, Outpu
 // are a write failure like any other.
 bool finishOutput(Extraction& run, const OutputName& outputName);
 
-// Appends 0x1A, CR LF, the listing line and CR LF to the finished file.
-// A trailer that cannot be stored is left out without a word.
-void appendCommentTrailer(Extraction& run, const OutputName& outputName, const ListingLine& listingLine);
+// Every output is written under a temporary name beside its final one and
+// takes the final name only when whole, so a failed write leaves no half
+// file and whatever had the name before untouched. `openOutput` gives the
+// stream (it sits in the output slot), or nothing after reporting why;
+// `closeOutput` finishes it and moves it into place when `whole`, or throws
+// it away. False when the file did not arrive whole.
+OutputFile* openOutput(Extraction& run, const OutputName& outputName);
+bool closeOutput(Extraction& run, const OutputName& outputName, bool whole);
+
+// Writes 0x1A, CR LF, the listing line and CR LF after the file's data. A
+// trailer the host refuses fails the file like its data would.
+bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const ListingLine& listingLine,
+                         OutputFile& out);
 
 }  // namespace brackwater

@@ -8,8 +8,10 @@
 
 namespace brackwater {
 
-// A name prefix of up to 255 characters, a file name of up to 30 and ".HIRES".
-using OutputName = BoundedText<255 + 30 + 6>;
+// A name prefix of up to 255 characters, a file name of up to 30, an
+// extension such as ".HIRES" and a "~N" that keeps it apart from an earlier
+// file of the same name.
+using OutputName = BoundedText<255 + 30 + 6 + 8>;
 
 // What an exporter is to produce for one file.
 struct WritePlan {

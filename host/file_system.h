@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace brackwater {
 
@@ -61,6 +63,17 @@ class FileSystem {
   virtual std::optional<std::uint64_t> fileSize(const char* path) = 0;
   // Cuts an existing file back to `size` bytes.
   virtual bool truncateFile(const char* path, std::uint64_t size) = 0;
+
+  // A new, empty file in the folder of `finalPath`, under a name of its own
+  // (handed back in `temporaryPath`), to hold an output until it is whole.
+  // Refused, like opening, when `finalPath` could not be written: its folder
+  // is missing or closed, its name too long, or it names a folder.
+  virtual std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) = 0;
+  // Gives the finished file its final name, replacing whatever had it.
+  virtual bool moveOver(const char* temporaryPath, const char* finalPath) = 0;
+  // Why the last refused call was refused, in the host's words; empty when
+  // the host gave no reason.
+  virtual std::string_view lastError() const = 0;
 };
 
 }  // namespace brackwater

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace brackwater {
 namespace {
@@ -167,7 +168,10 @@ std::unique_ptr<InputFile> PosixFileSystem::openForReading(const char* path) {
 std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(const char* path, WriteMode mode) {
   int flags = O_WRONLY | O_CREAT | (mode == WriteMode::Replace ? O_TRUNC : O_APPEND);
   int fd = openWithoutWaiting(path, flags);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    fail();
+    return nullptr;
+  }
   return std::unique_ptr<OutputFile>(new PosixOutputFile(fd));
 }
 
@@ -188,6 +192,53 @@ std::optional<std::uint64_t> PosixFileSystem::fileSize(const char* path) {
 
 bool PosixFileSystem::truncateFile(const char* path, std::uint64_t size) {
   return ::truncate(path, static_cast<off_t>(size)) == 0;
+}
+
+bool PosixFileSystem::fail() {
+  lastError_ = errno;
+  return false;
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::createBeside(const char* finalPath, std::string& temporaryPath) {
+  // The final name must be one a file can take: a folder there, a name too
+  // long or a folder missing on the way are refused before anything is made.
+  struct stat status;
+  if (::stat(finalPath, &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      errno = EISDIR;
+      fail();
+      return nullptr;
+    }
+  } else if (errno != ENOENT) {
+    fail();
+    return nullptr;
+  }
+  std::string_view path(finalPath);
+  std::size_t slash = path.rfind('/');
+  std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryPath.assign(folder);
+    temporaryPath += ".brackwater-";
+    temporaryPath += std::to_string(::getpid());
+    temporaryPath += '-';
+    temporaryPath += std::to_string(temporaries_++);
+    int fd;
+    do {
+      fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return std::unique_ptr<OutputFile>(new PosixOutputFile(fd));
+    if (errno != EEXIST) break;
+  }
+  fail();
+  return nullptr;
+}
+
+bool PosixFileSystem::moveOver(const char* temporaryPath, const char* finalPath) {
+  return ::rename(temporaryPath, finalPath) == 0 || fail();
+}
+
+std::string_view PosixFileSystem::lastError() const {
+  return lastError_ == 0 ? std::string_view() : std::string_view(std::strerror(lastError_));
 }
 
 }  // namespace brackwater

@@ -14,6 +14,14 @@ class PosixFileSystem final : public FileSystem {
   std::optional<FileIdentity> identify(const char* path) override;
   std::optional<std::uint64_t> fileSize(const char* path) override;
   bool truncateFile(const char* path, std::uint64_t size) override;
+  std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) override;
+  bool moveOver(const char* temporaryPath, const char* finalPath) override;
+  std::string_view lastError() const override;
+
+ private:
+  bool fail();  // keeps errno as the reason; always false
+  int lastError_ = 0;
+  unsigned temporaries_ = 0;
 };
 
 }  // namespace brackwater

@@ -39,6 +39,10 @@ class RunEvents : public VolumeEvents {
 
   // ---- Output files.
   virtual void output(OutputEvent event, std::string_view outputName) = 0;
+  // Why the host refused an output file, in its own words (a verbose step).
+  virtual void hostReason(std::string_view reason) = 0;
+  // An earlier file of this run has the name; this one gets another.
+  virtual void outputRenamed(std::string_view wanted, std::string_view given) = 0;
 
   // ---- The end of a run that got through.
   virtual void runSucceeded() = 0;

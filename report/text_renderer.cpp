@@ -275,6 +275,19 @@ void TextRenderer::output(OutputEvent event, std::string_view outputName) {
   console_.write(message.view());
 }
 
+void TextRenderer::hostReason(std::string_view reason) {
+  if (!verbose_ || reason.empty()) return;
+  Message message;
+  message << "The system says: " << reason << ".\n";
+  console_.write(message.view());
+}
+
+void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given) {
+  Message message;
+  message << "\"" << wanted << "\" was already written in this run; writing \"" << given << "\" instead.\n";
+  console_.write(message.view());
+}
+
 void TextRenderer::runSucceeded() {
   if (verbose_) console_.write("Done!\n");
 }

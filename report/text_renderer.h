@@ -40,6 +40,8 @@ class TextRenderer final : public RunEvents {
   void entryStarted(const FileFacts& facts) override;
   void entryListed(const FileFacts& facts) override;
   void output(OutputEvent event, std::string_view outputName) override;
+  void hostReason(std::string_view reason) override;
+  void outputRenamed(std::string_view wanted, std::string_view given) override;
   void runSucceeded() override;
 
  private:

@@ -137,7 +137,7 @@ std::vector<DamagedDiskRow> damagedDiskRows() {
        [] { return damaged::linkOffTheDisk(LinkPlace::VtocFirstCatalog).bytes(); },
        {},
        "Bad track requested for track $23, sector $0.\n",
-       0,
+       20,
        {}},
       {"text's second sector, read by the length scan",
        [] { return damaged::linkOffTheDisk(LinkPlace::TextScanPair).bytes(); },
@@ -150,9 +150,7 @@ std::vector<DamagedDiskRow> damagedDiskRows() {
        {"DUMPFILES"},
        "Bad sector requested for track $12, sector $11.\n",
        20,
-       [=] {
-         return FileMap{{"CHIME", chimeFirstSector}};
-       }},
+       {}},  // no half-written file is left behind
 
       // The end of the 65,536-entry map.
       {"list at offset 65,414 filling the map to its end",

@@ -222,7 +222,7 @@ TEST_F(ExtractionRun, NamePrefixIsPutInFrontOfEveryName) {
 
 TEST_F(ExtractionRun, PrefixNamingAMissingDirectoryFailsEveryOpenButTheListingRunsOn) {
   RunResult result = run({"DUMPFILES", "NAMEPREFIX=nowhere/"});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 20);  // files were to be written and were not
   std::string expected;
   for (const DiskFile& file : diskFiles) {
     expected += "Unable to open file \"nowhere/" + file.name + "\".\n" + file.listingLine + "\n";
@@ -231,12 +231,23 @@ TEST_F(ExtractionRun, PrefixNamingAMissingDirectoryFailsEveryOpenButTheListingRu
   EXPECT_EQ(files.files().size(), 1u);
 }
 
-TEST_F(ExtractionRun, LaterFileOfTheSameHostNameWins) {
-  disk.addFile("A:B", kTypeText, DiskBuilder::textContents("FIRST\n"));
-  disk.addFile("A_B", kTypeText, DiskBuilder::textContents("SECOND\n"));
-  EXPECT_EQ(run({"DUMPFILES"}).status, 0);
-  EXPECT_EQ(files.file("A_B"),
-            bytesOf("\xD3\xC5\xC3\xCF\xCE\xC4\x8D\x1A\r\n T 002 A_B                           \r\n"));
+TEST_F(ExtractionRun, NamesThatMeetKeepEveryFile) {
+  const char* names[] = {"A:B", "A/B", "A\\B", "A_B"};
+  for (const char* name : names) disk.addFile(name, kTypeText, DiskBuilder::textContents(std::string(name) + "\n"));
+  files.addFile("A_B~3", Bytes{1, 2, 3});  // older than the run: replaced, as any other
+  RunResult result = run({"DUMPFILES", "NOCOMMENT"});
+  EXPECT_EQ(result.status, 0);
+  std::string expected = allListed();
+  expected += listing(" T 002", "A:B");
+  for (int copy = 2; copy <= 4; ++copy) {
+    expected += "\"A_B\" was already written in this run; writing \"A_B~" + std::to_string(copy) + "\" instead.\n";
+    expected += listing(" T 002", names[copy - 1]);
+  }
+  EXPECT_EQ(result.output, expected);
+  EXPECT_EQ(files.file("A_B"), DiskBuilder::textContents("A:B\n"));
+  EXPECT_EQ(files.file("A_B~2"), DiskBuilder::textContents("A/B\n"));
+  EXPECT_EQ(files.file("A_B~3"), DiskBuilder::textContents("A\\B\n"));
+  EXPECT_EQ(files.file("A_B~4"), DiskBuilder::textContents("A_B\n"));
 }
 
 TEST_F(ExtractionRun, DataFileThatFailsToFlushEndsTheRun) {
@@ -252,7 +263,18 @@ TEST_F(ExtractionRun, DataFileRefusedPartWayEndsTheRun) {
   RunResult result = run({"DUMPFILES", "NOCOMMENT"});
   EXPECT_EQ(result.status, 20);
   EXPECT_EQ(result.output, "Error while writing data to \"HELLO\".\n");
-  EXPECT_EQ(files.file("HELLO").size(), 200u);  // as far as it was written
+  EXPECT_FALSE(files.exists("HELLO"));  // no half-written file, no temporary
+  EXPECT_EQ(files.files().size(), 1u);
+}
+
+// A write that fails part way leaves an older file of that name as it was.
+TEST_F(ExtractionRun, FailedWriteLeavesTheOlderFileAlone) {
+  files.addFile("HELLO", Bytes(300, 0x77));
+  files.limitFileSize(200);
+  RunResult result = run({"DUMPFILES", "NOCOMMENT"});
+  EXPECT_EQ(result.status, 20);
+  EXPECT_EQ(files.file("HELLO"), Bytes(300, 0x77));
+  EXPECT_EQ(files.files().size(), 2u);  // the image and the old HELLO
 }
 
 // The output would replace the image being read: under its own name in the
@@ -276,7 +298,7 @@ TEST_F(ExtractionRun, TheDiskImageIsNeverWrittenOver) {
     if (c.linkedName != nullptr) files.linkFile(c.linkedName, c.image);
     RunResult result = runBrackwater(
         files, {std::string("DISKIMAGE=") + c.image, std::string("NAMEPREFIX=") + c.prefix, "DUMPFILES"});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 20);  // a file that was to be written was not
     std::string expected =
         "Not writing \"" + std::string(c.outputName) + "\": it is the disk image being read.\n" + allListed();
     EXPECT_EQ(result.output, expected);

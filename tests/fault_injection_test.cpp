@@ -108,7 +108,8 @@ TEST(HostRefusals, ImagePathTooLongForTheHost) {
 
 // The longest prefix the command line takes (248 characters) and a catalog
 // name of up to 30 make an output name past the host's 255 characters for
-// one name: that file is reported as not opened and the run goes on.
+// one name: that file is reported as not opened, the run goes on, and it
+// ends with failure since a file was not written.
 TEST(HostRefusals, OutputNameTooLongForTheHost) {
   TemporaryDirectory directory;
   DiskBuilder disk;
@@ -119,7 +120,7 @@ TEST(HostRefusals, OutputNameTooLongForTheHost) {
 
   BinaryRun run = runBinary(directory.path(), {"DISKIMAGE=GAMES.DSK", "DUMPFILES", "NAMEPREFIX=" + prefix});
 
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 20);
   const std::string fits = listing(" T 002", "LONGNAM");
   const std::string doesNot = listing(" T 002", "LONGNAME");
   EXPECT_EQ(run.output, fits + "Unable to open file \"" + prefix + "LONGNAME\".\n" + doesNot);
@@ -128,7 +129,7 @@ TEST(HostRefusals, OutputNameTooLongForTheHost) {
 }
 
 // NAMEPREFIX=afile/ where afile is a file: no output can be opened under it.
-// Each file is reported and listed, the run ends with success, and afile is
+// Each file is reported and listed, the run ends with failure, and afile is
 // left exactly as it was, on the host and in memory alike.
 TEST(HostRefusals, FileStandingWhereThePrefixNamesADirectory) {
   const DiskBuilder disk = twoTextFiles();
@@ -141,7 +142,7 @@ TEST(HostRefusals, FileStandingWhereThePrefixNamesADirectory) {
   writeFile(directory.path() / "GAMES.DSK", disk.bytes());
   writeFile(directory.path() / "afile", afile);
   BinaryRun onHost = runBinary(directory.path(), options);
-  EXPECT_EQ(onHost.status, 0);
+  EXPECT_EQ(onHost.status, 20);
   EXPECT_EQ(onHost.output, expected);
   EXPECT_EQ(readHostFile(directory.path() / "afile"), afile);
   EXPECT_EQ(namesIn(directory.path()), (std::set<std::string>{"GAMES.DSK", "afile"}));
@@ -150,16 +151,15 @@ TEST(HostRefusals, FileStandingWhereThePrefixNamesADirectory) {
   files.addFile("GAMES.DSK", disk.bytes());
   files.addFile("afile", afile);
   RunResult inMemory = runBrackwater(files, options);
-  EXPECT_EQ(inMemory.status, 0);
+  EXPECT_EQ(inMemory.status, 20);
   EXPECT_EQ(inMemory.output, expected);
   EXPECT_EQ(files.file("afile"), afile);
   EXPECT_EQ(pathsIn(files), (std::set<std::string>{"GAMES.DSK", "afile"}));
 }
 
-// The data file is written and closed, then cannot be opened again for its
-// comment trailer: the data stays whole, the trailer is left out without a
-// word, and the run goes on to the next file, which gets its trailer.
-TEST(HostRefusals, CommentTrailerWhoseFileCannotBeReopened) {
+// The trailer is written with the data, into the same file: a file that
+// can be opened once gets its trailer all the same.
+TEST(HostRefusals, TrailerNeedsNoSecondOpening) {
   MemoryFileSystem files;
   files.addFile("GAMES.DSK", twoTextFiles().bytes());
   files.refuseReopening("HELLO");
@@ -168,40 +168,33 @@ TEST(HostRefusals, CommentTrailerWhoseFileCannotBeReopened) {
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, kHelloLine + kOtherLine);
-  EXPECT_EQ(files.file("HELLO"), DiskBuilder::textContents("HELLO\n"));
+  EXPECT_EQ(files.file("HELLO"), textWithTrailer("HELLO\n", kHelloLine));
   EXPECT_EQ(files.file("OTHER"), textWithTrailer("OTHER\n", kOtherLine));
   EXPECT_EQ(pathsIn(files), (std::set<std::string>{"GAMES.DSK", "HELLO", "OTHER"}));
 }
 
-// The host's disk fills up. Inside a file's data, the file is reported and
-// the run fails, the file kept as far as it was stored. Inside a trailer,
-// nothing is said and the run succeeds: the trailer is not looked at once
-// the data is safe, so the file ends with as much of the trailer as fitted.
+// The host's disk fills up, inside a file's data or inside its trailer: the
+// file is reported, the run fails, and no part of that file is left behind.
 TEST(HostRefusals, DiskFillingUp) {
   const Bytes hello = textWithTrailer("HELLO\n", kHelloLine);
-  const Bytes other = textWithTrailer("OTHER\n", kOtherLine);
   struct {
     const char* label;
     std::size_t room;
-    int status;
-    std::string output;
-    Bytes otherStored;
   } const cases[] = {
-      {"inside the data of the second file", hello.size() + 4, 20,
-       kHelloLine + "Error while writing data to \"OTHER\".\n", Bytes(other.begin(), other.begin() + 4)},
-      {"inside the trailer of the second file", hello.size() + 6 + 3, 0, kHelloLine + kOtherLine,
-       Bytes(other.begin(), other.begin() + 6 + 3)},
+      {"inside the data of the second file", hello.size() + 4},
+      {"inside the trailer of the second file", hello.size() + 6 + 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     MemoryFileSystem files;
     files.addFile("GAMES.DSK", twoTextFiles().bytes());
+    files.addFile("OTHER", Bytes{'O', 'L', 'D'});
     files.limitDiskRoom(c.room);
     RunResult run = runBrackwater(files, {"DISKIMAGE=GAMES.DSK", "DUMPFILES"});
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.status, 20);
+    EXPECT_EQ(run.output, kHelloLine + "Error while writing data to \"OTHER\".\n");
     EXPECT_EQ(files.file("HELLO"), hello);
-    EXPECT_EQ(files.file("OTHER"), c.otherStored);
+    EXPECT_EQ(files.file("OTHER"), (Bytes{'O', 'L', 'D'}));  // the older file stays
     EXPECT_EQ(pathsIn(files), (std::set<std::string>{"GAMES.DSK", "HELLO", "OTHER"}));
   }
 }

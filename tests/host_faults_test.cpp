@@ -3,6 +3,8 @@
 // to the disk image, directories that are not there.
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -44,7 +46,8 @@ class HostFaults : public ::testing::Test {
 
 // A file that passes the limit fails the entry and the run, whether the
 // output buffer meets the limit in the middle of the data or at the flush
-// that closes the file; the file keeps what was stored.
+// that closes the file; an older file of that name is left as it was, and
+// no temporary file stays behind.
 TEST_F(HostFaults, FileSizeLimitIsAWriteFailure) {
   struct {
     const char* label;
@@ -61,15 +64,16 @@ TEST_F(HostFaults, FileSizeLimitIsAWriteFailure) {
     disk.addFile("BIG", kTypeBinary, DiskBuilder::binaryContents(0x0800, pattern(c.dataLength, 1)));
     disk.addFile("LAST", kTypeText, DiskBuilder::textContents("NEVER REACHED\n"));
     write("GAMES.DSK", disk.bytes());
-    fs::remove(path("BIG"));
+    const Bytes older(100, 0x42);
+    write("BIG", older);
     BinaryRun result = runLimited({"DISKIMAGE=GAMES.DSK", "DUMPFILES", "DROPHEADER"}, c.limit);
     EXPECT_EQ(result.status, 20);
     EXPECT_EQ(result.output, listing(" T 002", "FIRST", "") + "Error while writing data to \"BIG\".\n");
-    Bytes stored = readFile(path("BIG"));
-    Bytes expected = pattern(c.dataLength, 1);
-    expected.resize(c.limit);
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(readFile(path("BIG")), older);
     EXPECT_FALSE(fs::exists(path("LAST")));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path("."))) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"BIG", "FIRST", "GAMES.DSK"}));
   }
 }
 
@@ -121,7 +125,7 @@ TEST_F(HostFaults, TheDiskImageIsNeverWrittenOver) {
     SCOPED_TRACE(c.outputName);
     BinaryRun result =
         run({std::string("DISKIMAGE=") + c.image, std::string("NAMEPREFIX=") + c.prefix, "DUMPFILES"});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 20);  // HELLO was to be written and was not
     EXPECT_EQ(result.output, "Not writing \"" + std::string(c.outputName) +
                                  "\": it is the disk image being read.\n" + listed);
     EXPECT_EQ(readFile(path(c.image)), disk.bytes());
@@ -152,10 +156,16 @@ TEST_F(HostFaults, PrefixNamingAMissingDirectory) {
   disk.addFile("OTHER", kTypeText, DiskBuilder::textContents("OTHER\n"));
   write("GAMES.DSK", disk.bytes());
   BinaryRun result = run({"DISKIMAGE=GAMES.DSK", "NAMEPREFIX=nowhere/", "DUMPFILES"});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 20);
   EXPECT_EQ(result.output, "Unable to open file \"nowhere/HELLO\".\n" + listing(" T 002", "HELLO", "") +
                                "Unable to open file \"nowhere/OTHER\".\n" + listing(" T 002", "OTHER", ""));
   EXPECT_FALSE(fs::exists(path("nowhere")));
+  // VERBOSE adds the system's reason.
+  BinaryRun verbose = run({"DISKIMAGE=GAMES.DSK", "NAMEPREFIX=nowhere/", "DUMPFILES", "VERBOSE"});
+  EXPECT_EQ(verbose.status, 20);
+  EXPECT_NE(verbose.output.find("Unable to open file \"nowhere/HELLO\".\nThe system says: No such file or directory.\n"),
+            std::string::npos)
+      << verbose.output;
 }
 
 TEST_F(HostFaults, WrittenFilesLandUnderThePrefixDirectory) {

@@ -245,9 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedDiskTest,
     ::testing::Values(
         DamageCase{"CatalogLinkOffTheDisk", [](DiskBuilder& disk) { setLink(disk, kFirstCatalogSector, {35, 0}); },
-                   "Bad track requested for track $23, sector $0.\n", 0},
+                   "Bad track requested for track $23, sector $0.\n", 20},
         DamageCase{"CatalogLinkToSector16", [](DiskBuilder& disk) { setLink(disk, kFirstCatalogSector, {17, 16}); },
-                   "Bad sector requested for track $11, sector $10.\n", 0},
+                   "Bad sector requested for track $11, sector $10.\n", 20},
         DamageCase{"CatalogChainLoopsBack",
                    [](DiskBuilder& disk) {
                      for (int i = 1; i <= 7; ++i) disk.addFile(numbered("F", i), kTypeText, text("F\n"));

@@ -101,19 +101,54 @@ std::unique_ptr<InputFile> MemoryFileSystem::openForReading(const char* path) {
   return std::make_unique<MemoryInputFile>(found->second, identityOf(resolved));
 }
 
+std::optional<std::string_view> MemoryFileSystem::refusalFor(const std::string& path,
+                                                             const std::string& resolved) const {
+  if (unopenable_.count(path) != 0) return "Permission denied";
+  if (directories_.count(resolved) != 0 || namesDirectoryItself(resolved)) return "Is a directory";
+  if (!directoryExists(parentOf(resolved))) return "No such file or directory";
+  if (files_.count(parentOf(resolved)) != 0) return "Not a directory";
+  if (auto left = openingsLeft_.find(path); left != openingsLeft_.end() && left->second == 0) {
+    return "Permission denied";
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<OutputFile> MemoryFileSystem::openForWriting(const char* path, WriteMode mode) {
   std::string resolved = resolve(path);
-  if (unopenable_.count(path) != 0 || directories_.count(resolved) != 0 || namesDirectoryItself(resolved) ||
-      !directoryExists(parentOf(resolved)) || files_.count(parentOf(resolved)) != 0) {
+  if (std::optional<std::string_view> refusal = refusalFor(path, resolved)) {
+    lastError_ = *refusal;
     return nullptr;
   }
-  if (auto left = openingsLeft_.find(path); left != openingsLeft_.end()) {
-    if (left->second == 0) return nullptr;
-    --left->second;
-  }
+  if (auto left = openingsLeft_.find(path); left != openingsLeft_.end()) --left->second;
   Bytes& target = files_[resolved];
   if (mode == WriteMode::Replace) target.clear();
   return std::make_unique<MemoryOutputFile>(target, sizeLimit_, diskRoom_, failingFinish_.count(path) != 0);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::createBeside(const char* finalPath, std::string& temporaryPath) {
+  std::string resolved = resolve(finalPath);
+  if (std::optional<std::string_view> refusal = refusalFor(finalPath, resolved)) {
+    lastError_ = *refusal;
+    return nullptr;
+  }
+  if (auto left = openingsLeft_.find(finalPath); left != openingsLeft_.end()) --left->second;
+  std::string folder = parentOf(resolved);
+  temporaryPath = (folder.empty() ? "" : folder + "/") + ".brackwater-" + std::to_string(++temporaries_);
+  Bytes& target = files_[temporaryPath];
+  target.clear();
+  return std::make_unique<MemoryOutputFile>(target, sizeLimit_, diskRoom_, failingFinish_.count(finalPath) != 0);
+}
+
+bool MemoryFileSystem::moveOver(const char* temporaryPath, const char* finalPath) {
+  auto found = files_.find(temporaryPath);
+  if (found == files_.end()) {
+    lastError_ = "No such file or directory";
+    return false;
+  }
+  Bytes bytes = std::move(found->second);
+  files_.erase(found);
+  files_[resolve(finalPath)] = std::move(bytes);
+  return true;
 }
 
 void MemoryFileSystem::removeFile(const char* path) { files_.erase(resolve(path)); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/file_system.h"
@@ -48,8 +49,13 @@ class MemoryFileSystem final : public FileSystem {
   std::optional<FileIdentity> identify(const char* path) override;
   std::optional<std::uint64_t> fileSize(const char* path) override;
   bool truncateFile(const char* path, std::uint64_t size) override;
+  std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) override;
+  bool moveOver(const char* temporaryPath, const char* finalPath) override;
+  std::string_view lastError() const override { return lastError_; }
 
  private:
+  // Why a file at `resolved` cannot be opened for writing, or nothing.
+  std::optional<std::string_view> refusalFor(const std::string& path, const std::string& resolved) const;
   std::string resolve(const std::string& path) const;
   bool directoryExists(const std::string& path) const;
   FileIdentity identityOf(const std::string& resolved) const;
@@ -62,6 +68,8 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, int> openingsLeft_;
   std::optional<std::uint64_t> sizeLimit_;
   std::optional<std::uint64_t> diskRoom_;
+  std::string_view lastError_;
+  int temporaries_ = 0;
 };
 
 }  // namespace brackwater

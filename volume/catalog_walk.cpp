@@ -11,8 +11,11 @@ bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep 
   SectorRef link = Vtoc(image.sectorAt(format::kVtocLocation)).firstCatalogSector();
   for (;;) {
     if (events.wantsSteps()) events.catalogSectorReached(link);
+    // A (0, 0) link ends the catalog; one that leads off the disk or to a
+    // sector that cannot be read loses every entry after it.
+    if (link.isNone()) return true;
     const Sector* sector = locateSector(image, events, link);
-    if (sector == nullptr) return true;
+    if (sector == nullptr) return false;
     std::size_t index = static_cast<std::size_t>(image.indexOf(link));
     if (visited.test(index)) {
       events.fault({FaultKind::CatalogLoops, Severity::Note, link});

@@ -12,8 +12,9 @@ using CatalogEntryStep = FunctionRef<bool(const CatalogEntry&)>;
 
 // Follows the chain of catalog sectors from the VTOC and hands all seven
 // entries of every catalog sector, unused and deleted ones included, to
-// `step`. The chain ends, with success, at a link that leads nowhere (no
-// sector, or one off the disk) or back to a catalog sector already read.
+// `step`. The chain ends, with success, at a (0, 0) link or one back to a
+// catalog sector already read; a link off the disk or to an unreadable
+// sector ends it with failure.
 bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep step);
 
 }  // namespace brackwater

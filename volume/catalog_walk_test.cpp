@@ -81,7 +81,7 @@ TEST(CatalogWalk, HandsEveryEntryOfEverySectorInChainOrder) {
             "Now doing directory sector $00/0:\n");
 }
 
-TEST(CatalogWalk, LinkOffTheDiskEndsTheCatalogWithSuccess) {
+TEST(CatalogWalk, LinkOffTheDiskEndsTheCatalogWithFailure) {
   struct Case {
     SectorRef next;
     const char* message;
@@ -96,7 +96,7 @@ TEST(CatalogWalk, LinkOffTheDiskEndsTheCatalogWithSuccess) {
     DiskBuilder disk;
     disk.writeCatalogSector(kFirstCatalogSector, test.next, {liveFile("ONLY")});
     Walk result = walk(disk, false);
-    EXPECT_TRUE(result.succeeded);
+    EXPECT_FALSE(result.succeeded);  // the entries behind the link are lost
     EXPECT_EQ(result.visited.size(), 7u);
     EXPECT_EQ(result.visited.front(), "ONLY");
     EXPECT_EQ(result.output, test.message);
