@@ -20,6 +20,9 @@ constexpr Switch kSwitches[] = {
     {"KEEPTAIL", &RunSettings::keepTail},       {"CONVERTTEXT", &RunSettings::convertText},
     {"TEXTFILESONLY", &RunSettings::textFilesOnly}, {"NOCOMMENT", &RunSettings::noComment},
     {"VERBOSE", &RunSettings::verbose},
+    {"EXPORT", &RunSettings::exportFiles},     {"KEEPGOING", &RunSettings::keepGoing},
+    {"DELETED", &RunSettings::showDeleted},    {"CHECK", &RunSettings::check},
+    {"JSON", &RunSettings::json},
 };
 
 bool refuse(RunEvents& events, std::string_view what, std::string_view text, std::string_view limit) {
@@ -77,6 +80,10 @@ ParseOutcome parseCommandLine(std::span<const char* const> options, RunEvents& e
   if (settings.hires) {
     applyPictureModePreset(settings);
     settings.printShop = false;
+  }
+  if (settings.exportFiles) {
+    settings.dumpFiles = true;
+    settings.noComment = true;
   }
   if (settings.printShop && settings.nameFilePath.size() > kMaxPathLength) {
     refuse(events, "The Printshop library file name", settings.nameFilePath, "255");

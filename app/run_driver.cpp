@@ -7,6 +7,7 @@
 #include "extract/exporter.h"
 #include "extract/library_pair.h"
 #include "image/image_loader.h"
+#include "report/json_renderer.h"
 #include "report/text_renderer.h"
 #include "volume/catalog_walk.h"
 #include "volume/file_facts.h"
@@ -76,26 +77,50 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   return walked && !run.outputFailed;
 }
 
-}  // namespace
-
-int runProgram(int argumentCount, const char* const* arguments, Console& console, FileSystem& files) {
-  TextRenderer renderer(console);
-  std::span<const char* const> options(arguments + 1, argumentCount > 1 ? argumentCount - 1 : 0);
+int runWith(std::span<const char* const> options, RunEvents& events, FileSystem& files) {
   if (options.empty()) {
-    renderer.usageText(kUsageText);
+    events.usageText(kUsageText);
     return kExitUsage;
   }
-  if (options[0][0] == '?') renderer.usageText(kUsageText);
+  if (options[0][0] == '?') events.usageText(kUsageText);
 
   RunSettings settings;
-  if (parseCommandLine(options, renderer, settings) != ParseOutcome::Ready) return kExitUsage;
-  if (!libraryPairSparesImage(settings, renderer, files)) return kExitUsage;
+  if (parseCommandLine(options, events, settings) != ParseOutcome::Ready) return kExitUsage;
+  if (!libraryPairSparesImage(settings, events, files)) return kExitUsage;
 
   StreamSlots slots;
-  bool succeeded = runVolume(settings, renderer, files, slots);
-  if (succeeded) renderer.runSucceeded();
+  bool succeeded = runVolume(settings, events, files, slots);
+  if (succeeded) events.runSucceeded();
   slots.closeOpenFiles();
   return succeeded ? kExitSuccess : kExitVolumeFailed;
+}
+
+}  // namespace
+
+int runProgram(int argumentCount, const char* const* arguments, Console& console, FileSystem& files,
+               Console* steps) {
+  std::span<const char* const> options(arguments + 1, argumentCount > 1 ? argumentCount - 1 : 0);
+  // Asked the Unix way, alone on the command line.
+  if (options.size() == 1) {
+    std::string_view only = options[0];
+    if (only == "--help" || only == "-h") {
+      console.write(kUsageText);
+      return kExitSuccess;
+    }
+    if (only == "--version") {
+      console.write(kVersionLine);
+      return kExitSuccess;
+    }
+  }
+  bool json = false;
+  for (const char* option : options) json = json || std::string_view(option) == "JSON";
+  DiscardingConsole noSteps;
+  TextRenderer text(console);
+  JsonRenderer document(console, steps != nullptr ? *steps : noSteps);
+  RunEvents& events = json ? static_cast<RunEvents&>(document) : text;
+  int status = runWith(options, events, files);
+  events.runEnded(status);
+  return status;
 }
 
 }  // namespace brackwater

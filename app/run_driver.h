@@ -20,7 +20,9 @@ bool processCatalogEntry(Extraction& run, const CatalogEntry& entry);
 
 // One whole run of the program: `arguments` as the host passes them, the
 // first being the program's own path. Prints through `console`, reaches
-// files through `files`, and returns the exit status.
-int runProgram(int argumentCount, const char* const* arguments, Console& console, FileSystem& files);
+// files through `files`, and returns the exit status. With JSON the document
+// goes to `console` and the verbose steps to `steps` (none if null).
+int runProgram(int argumentCount, const char* const* arguments, Console& console, FileSystem& files,
+               Console* steps = nullptr);
 
 }  // namespace brackwater

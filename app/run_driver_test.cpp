@@ -1,4 +1,5 @@
 #include "app/run_driver.h"
+#include "app/usage_text.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,12 @@ const std::string kUsageWithMark =
     "\n"
     "VERBOSE switches on debug messages and extra status info etc.\n"
     "\n"
-    "\n";
+    "\n" +
+    std::string(kNewerKeywordsText);
 
 // Replaces the version line, once its shape is checked, by the mark above.
 std::string markVersionLine(std::string output) {
-  static const std::regex versionLine("\\$VER: Brackwater 1\\.0 \\([^()\n]+\\)\n");
+  static const std::regex versionLine("\\$VER: Brackwater 1\\.1 \\([^()\n]+\\)\n");
   std::smatch found;
   if (!std::regex_search(output, found, versionLine)) return output;
   return output.replace(static_cast<std::size_t>(found.position(0)), static_cast<std::size_t>(found.length(0)),

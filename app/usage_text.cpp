@@ -10,7 +10,7 @@ const std::string_view kUsageText =
     "replaced.  By default, a comment is attached to each file with its\n"
     "catalog listing plus secret info (file length, start address).\n"
     "\n"
-    "$VER: Brackwater 1.0 (16.12.2026)\n"
+    "$VER: Brackwater " BRACKWATER_RELEASE " (16.12.2026)\n"
     "\n"
     "DISKIMAGE=[FileName.DSK] is the required path name to the disk image file\n"
     "from an Apple II DOS 3.3 disk (256 bytes per sector, 16 sectors per\n"
@@ -51,6 +51,34 @@ const std::string_view kUsageText =
     "\n"
     "VERBOSE switches on debug messages and extra status info etc.\n"
     "\n"
+    "\n"
+    // Keywords added since; everything above stays as users know it.
+    "Newer keywords:\n"
+    "\n"
+    "DISKIMAGE also reads ProDOS-order dumps named .po, 2IMG, NIB and WOZ\n"
+    "images, gzip-compressed images and 13-sector DOS 3.2 disks.\n"
+    "\n"
+    "EXPORT writes every file in a form a modern machine reads (it turns on\n"
+    "DUMPFILES and NOCOMMENT): BASIC programs as listings (NAME.bas), text\n"
+    "as host text (NAME.txt), HIRES and Print Shop pictures as PNG\n"
+    "(NAME.png), every other file as DUMPFILES writes it.\n"
+    "\n"
+    "KEEPGOING goes on past a file that fails, and counts the failures at\n"
+    "the end.\n"
+    "\n"
+    "DELETED lists deleted files too, and with DUMPFILES recovers those\n"
+    "whose track/sector lists are still on the disk (NAME:deleted).\n"
+    "\n"
+    "CHECK reports the volume's health after the listing: the free-sector\n"
+    "map against the files, lost and shared sectors, broken chains.\n"
+    "\n"
+    "JSON prints the whole run as one JSON document on standard output.\n"
+    "\n"
+    "--help or -h alone prints this text; --version prints the version.\n"
     "\n";
+
+const std::string_view kVersionLine = "brackwater " BRACKWATER_VERSION "\n";
+
+const std::string_view kNewerKeywordsText = kUsageText.substr(kUsageText.find("Newer keywords:\n"));
 
 }  // namespace brackwater

@@ -10,9 +10,9 @@ namespace {
 
 // Writes all of `size` bytes to standard output, retrying after signals.
 // Errors of printing are not reported: there is nowhere left to report them.
-void writeAll(const char* data, std::size_t size) {
+void writeAll(int descriptor, const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t written = ::write(STDOUT_FILENO, data, size);
+    ssize_t written = ::write(descriptor, data, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     data += written;
@@ -26,7 +26,7 @@ void StandardOutputConsole::write(std::string_view text) {
   if (text.size() > kBufferSize - used_) {
     flush();
     if (text.size() >= kBufferSize) {
-      writeAll(text.data(), text.size());
+      writeAll(descriptor_, text.data(), text.size());
       return;
     }
   }
@@ -35,7 +35,7 @@ void StandardOutputConsole::write(std::string_view text) {
 }
 
 void StandardOutputConsole::flush() {
-  writeAll(buffer_, used_);
+  writeAll(descriptor_, buffer_, used_);
   used_ = 0;
 }
 

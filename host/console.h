@@ -13,11 +13,12 @@ class Console {
   virtual void write(std::string_view text) = 0;
 };
 
-// Standard output through a fixed buffer, written out when it fills, on
-// flush() and when the console goes away.
+// Standard output (or another descriptor: standard error) through a fixed
+// buffer, written out when it fills, on flush() and when the console goes
+// away.
 class StandardOutputConsole final : public Console {
  public:
-  StandardOutputConsole() = default;
+  explicit StandardOutputConsole(int descriptor = 1) : descriptor_(descriptor) {}
   StandardOutputConsole(const StandardOutputConsole&) = delete;
   StandardOutputConsole& operator=(const StandardOutputConsole&) = delete;
   ~StandardOutputConsole() override { flush(); }
@@ -27,6 +28,7 @@ class StandardOutputConsole final : public Console {
 
  private:
   static constexpr std::size_t kBufferSize = 16384;
+  int descriptor_;
   char buffer_[kBufferSize];
   std::size_t used_ = 0;
 };

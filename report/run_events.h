@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "report/run_settings.h"
+#include "volume/deleted_file.h"
 #include "volume/file_facts.h"
+#include "volume/health_check.h"
 #include "volume/volume_events.h"
 
 namespace brackwater {
@@ -44,8 +46,23 @@ class RunEvents : public VolumeEvents {
   // An earlier file of this run has the name; this one gets another.
   virtual void outputRenamed(std::string_view wanted, std::string_view given) = 0;
 
+  // ---- KEEPGOING: an entry that failed, after the messages of its faults,
+  // with what is known of it; and at the end of the walk, how many failed.
+  virtual void entryFailed(const FileFacts& facts) = 0;
+  virtual void failureSummary(int failedFiles, int files) = 0;
+
+  // ---- DELETED: a deleted entry and what can be recovered of it; the
+  // output, if any, follows as for any file.
+  virtual void deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) = 0;
+
+  // ---- CHECK: the volume's health after the listing.
+  virtual void healthReported(const HealthReport& report) = 0;
+
   // ---- The end of a run that got through.
   virtual void runSucceeded() = 0;
+  // The end of every run, with its exit status: a renderer that builds a
+  // document closes it here.
+  virtual void runEnded(int exitStatus) = 0;
 };
 
 }  // namespace brackwater

@@ -20,6 +20,12 @@ struct RunSettings {
   bool noComment = false;      // NOCOMMENT: no comment trailer after the data
   bool verbose = false;        // VERBOSE: debug and status messages
 
+  bool exportFiles = false;  // EXPORT: write each file in its readable form (DUMPFILES, no trailer)
+  bool keepGoing = false;    // KEEPGOING: a failed entry does not end the walk
+  bool showDeleted = false;  // DELETED: list deleted files, and recover them with DUMPFILES
+  bool check = false;        // CHECK: a health report of the volume after the listing
+  bool json = false;         // JSON: the run as one JSON document on standard output
+
   // The Printshop library pair, named after the image: names and pictures.
   std::string nameFilePath;
   std::string dataFilePath;

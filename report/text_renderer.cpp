@@ -288,6 +288,26 @@ void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given
   console_.write(message.view());
 }
 
+void TextRenderer::entryFailed(const FileFacts& facts) {
+  Message line;
+  line << listingLineOf(facts).view() << '\n';
+  console_.write(line.view());
+}
+
+void TextRenderer::failureSummary(int failedFiles, int files) {
+  Message message;
+  message << Decimal{failedFiles} << " of " << Decimal{files} << (files == 1 ? " file" : " files")
+          << " failed.\n";
+  console_.write(message.view());
+}
+
+void TextRenderer::deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) {
+  (void)facts;
+  (void)recovery;
+}
+
+void TextRenderer::healthReported(const HealthReport& report) { (void)report; }
+
 void TextRenderer::runSucceeded() {
   if (verbose_) console_.write("Done!\n");
 }

@@ -43,6 +43,11 @@ class TextRenderer final : public RunEvents {
   void hostReason(std::string_view reason) override;
   void outputRenamed(std::string_view wanted, std::string_view given) override;
   void runSucceeded() override;
+  void entryFailed(const FileFacts& facts) override;
+  void failureSummary(int failedFiles, int files) override;
+  void deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) override;
+  void healthReported(const HealthReport& report) override;
+  void runEnded(int) override {}
 
  private:
   Console& console_;

@@ -64,7 +64,10 @@ TEST_F(EndToEnd, UsageTextWithoutOptionsAndBeforeTheRunWhenAsked) {
   BinaryRun bare = run({});
   EXPECT_EQ(bare.status, 10);
   EXPECT_TRUE(bare.output.starts_with("Brackwater is a utility for extracting all files from an Apple II\n"));
-  EXPECT_TRUE(bare.output.ends_with("\n\nVERBOSE switches on debug messages and extra status info etc.\n\n\n"));
+  // The first release's text, word for word, then the keywords added since.
+  const std::string firstRelease = "\n\nVERBOSE switches on debug messages and extra status info etc.\n\n\n";
+  EXPECT_NE(bare.output.find(firstRelease + "Newer keywords:\n"), std::string::npos);
+  EXPECT_TRUE(bare.output.ends_with("--help or -h alone prints this text; --version prints the version.\n\n"));
   EXPECT_EQ(bare.output.find("Need a longer"), std::string::npos);
 
   BinaryRun asked = run({"?"});

@@ -43,8 +43,11 @@ bool readHeader(const TrackSectorMap& map, const DiskImage& image, VolumeEvents&
 }  // namespace
 
 bool readFileHeader(const DiskImage& image, VolumeEvents& events, FileFacts& facts) {
-  facts.hasHeader = format::isBinaryFile(facts.typeByte) || format::isBasicFile(facts.typeByte);
-  return !facts.hasHeader || readHeader(*facts.map, image, events, facts.header);
+  facts.hasHeader = false;
+  if (!format::isBinaryFile(facts.typeByte) && !format::isBasicFile(facts.typeByte)) return true;
+  if (!readHeader(*facts.map, image, events, facts.header)) return false;
+  facts.hasHeader = true;
+  return true;
 }
 
 FileFacts describeEntry(const CatalogEntry& entry) {

@@ -31,7 +31,7 @@ struct FileFacts {
   std::uint16_t sectorCount = 0;
 
   const TrackSectorMap* map = nullptr;  // once read
-  bool hasHeader = false;               // binary and BASIC files
+  bool hasHeader = false;               // a binary or BASIC file whose header was read
   HeaderWords header;
   // The file's length by its type: a binary file's length word plus its
   // header, a BASIC program's plus its length word, a text file up to its

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "host/console.h"
+#include "report/run_events.h"
+
+namespace brackwater {
+
+// The run as one JSON document on one line of standard output; the steps
+// a verbose run shows go to `steps` (standard error) as text.
+class JsonRenderer final : public RunEvents {
+ public:
+  JsonRenderer(Console& output, Console& steps) : output_(output), steps_(steps) {}
+
+  bool wantsSteps() const override { return false; }
+  void loadStep(LoadStep step) override;
+  void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) override;
+  void containerNote(std::string_view note) override;
+  void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
+  void fault(const Fault& fault) override;
+  void volumeNumberRead(std::uint8_t volumeNumber) override;
+  void catalogSectorReached(SectorRef sector) override;
+  void listReached(SectorRef list) override;
+  void listRead(int sectorOffset, int nonZeroPairs) override;
+  void mapTrimmed(int positionsBefore, int positionsAfter) override;
+  void mapBuilt(const TrackSectorMap& map) override;
+  void usageText(std::string_view text) override;
+  void inputRefused(std::string_view what, std::string_view text, std::string_view limit) override;
+  void noImageName() override;
+  void settingsChosen(const RunSettings& settings) override;
+  void libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) override;
+  void deletedEntrySkipped(const FileFacts& facts) override;
+  void entryStarted(const FileFacts& facts) override;
+  void entryListed(const FileFacts& facts) override;
+  void output(OutputEvent event, std::string_view outputName) override;
+  void hostReason(std::string_view reason) override;
+  void outputRenamed(std::string_view wanted, std::string_view given) override;
+  void runSucceeded() override;
+  void entryFailed(const FileFacts& facts) override;
+  void failureSummary(int failedFiles, int files) override;
+  void deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) override;
+  void healthReported(const HealthReport& report) override;
+  void runEnded(int exitStatus) override;
+
+ private:
+  Console& output_;
+  Console& steps_;
+};
+
+}  // namespace brackwater
