@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace brackwater {
+
+// Apple II text as host text, one chunk (say a sector) at a time: bit 7
+// cleared and carriage returns (0x0D, 0x8D) turned into line feeds. Each
+// byte is converted on its own, so chunks can be cut anywhere.
+//
+// `out` needs room for in.size() bytes (if it is shorter, only as many bytes
+// of `in` as it holds are converted) and may be the same memory as `in`
+// (converting in place); no other overlap is allowed. Returns the count of
+// bytes written.
+std::size_t convertSequentialText(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+
+// The same for a random-access text file, which also leaves out every zero
+// byte (0x00), so that records padded with zeros come out one after another.
+std::size_t convertRandomAccessText(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+
+}  // namespace brackwater
