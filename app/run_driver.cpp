@@ -42,25 +42,57 @@ bool libraryPairSparesImage(const RunSettings& settings, RunEvents& events, File
 
 }  // namespace
 
+namespace {
+
+// An entry that failed ends the run, or under KEEPGOING is counted and shown
+// as far as it is known while the walk goes on.
+bool entryFails(Extraction& run, const FileFacts& facts) {
+  if (!run.settings.keepGoing) return false;
+  ++run.failedFiles;
+  run.events.entryFailed(facts);
+  return true;
+}
+
+}  // namespace
+
 bool processCatalogEntry(Extraction& run, const CatalogEntry& entry) {
   CatalogEntry::Kind kind = entry.kind();
   if (kind == CatalogEntry::Kind::Unused) return true;
+  if (kind == CatalogEntry::Kind::Deleted) return processDeletedEntry(run, entry);
   FileFacts facts = describeEntry(entry);
-  if (kind == CatalogEntry::Kind::Deleted) {
-    if (run.events.wantsSteps()) run.events.deletedEntrySkipped(facts);
-    return true;
-  }
   run.events.entryStarted(facts);
+  ++run.liveFiles;
+  bool keepGoing = run.settings.keepGoing;
   switch (readFileFacts(run.image, run.events, run.map, facts)) {
     case FactsOutcome::Failed:
-      return false;
+      return entryFails(run, facts);
     case FactsOutcome::Empty:
-      return true;
+      // DOS's CATALOG shows a file without data; KEEPGOING accounts for it
+      // too, and writes it as an empty file.
+      if (!keepGoing) return true;
+      break;
     case FactsOutcome::Ready:
       break;
   }
-  if (!exportFile(run, facts)) return false;
+  bool failedBefore = run.outputFailed;
+  run.outputFailed = false;
+  bool exported = exportFile(run, facts);
+  bool notWritten = run.outputFailed;
+  run.outputFailed = failedBefore || notWritten;
+  if (!exported) return entryFails(run, facts);
   run.events.entryListed(facts);
+  if (keepGoing && notWritten) ++run.failedFiles;
+  return true;
+}
+
+// A deleted entry: passed over, or under DELETED shown with what can still
+// be recovered of it, and with DUMPFILES written out under a name that no
+// live file's output can have.
+bool processDeletedEntry(Extraction& run, const CatalogEntry& entry) {
+  if (!run.settings.showDeleted) {
+    if (run.events.wantsSteps()) run.events.deletedEntrySkipped(describeEntry(entry));
+    return true;
+  }
   return true;
 }
 
@@ -74,7 +106,8 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   if (settings.printShop) removeLibraryPair(files, settings);
   bool walked =
       walkCatalog(state->image, events, [&run](const CatalogEntry& entry) { return processCatalogEntry(run, entry); });
-  return walked && !run.outputFailed;
+  if (run.failedFiles > 0) events.failureSummary(run.failedFiles, run.liveFiles);
+  return walked && !run.outputFailed && run.failedFiles == 0;
 }
 
 int runWith(std::span<const char* const> options, RunEvents& events, FileSystem& files) {

@@ -17,6 +17,7 @@ enum ExitStatus : int {
 // Deleted and unused entries are passed over, and so is a file that holds no
 // data at all. False when the run must end.
 bool processCatalogEntry(Extraction& run, const CatalogEntry& entry);
+bool processDeletedEntry(Extraction& run, const CatalogEntry& entry);
 
 // One whole run of the program: `arguments` as the host passes them, the
 // first being the program's own path. Prints through `console`, reaches

@@ -11,7 +11,7 @@ bool isWritten(const RunSettings& settings, const FileFacts& facts, const WriteP
   if (!settings.dumpFiles) return false;
   if (settings.textFilesOnly && !format::isTextFile(facts.typeByte)) return false;
   if (facts.hostName.empty()) return false;
-  return plan.writeLength > 0;
+  return plan.writeLength > 0 || (plan.evenIfEmpty && plan.writeLength == 0);
 }
 
 // The output would replace the very file the disk is being read from.

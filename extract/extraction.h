@@ -30,6 +30,10 @@ struct Extraction {
   // The output names written so far: a later file never replaces an earlier one.
   std::unordered_set<std::string> writtenNames{};
   std::string temporaryPath{};  // of the output being written
+
+  // KEEPGOING's count: live files met, and those that failed.
+  int liveFiles = 0;
+  int failedFiles = 0;
 };
 
 }  // namespace brackwater

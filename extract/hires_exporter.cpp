@@ -3,6 +3,7 @@
 namespace brackwater {
 
 void HiresExporter::shapePlan(const FileFacts& facts, const RunSettings&, WritePlan& plan) const {
+  plan.evenIfEmpty = false;  // only pictures
   if (format::isBinaryFile(facts.typeByte) && plan.writeLength == kHiresPictureLength) {
     plan.outputName << ".HIRES";
   } else {

@@ -6,6 +6,7 @@
 namespace brackwater {
 
 void PrintshopExporter::shapePlan(const FileFacts&, const RunSettings&, WritePlan& plan) const {
+  plan.evenIfEmpty = false;  // only pictures
   if (plan.skipBytes == 0) {
     plan.writeLength -= format::kBinaryHeaderLength;
     plan.skipBytes = format::kBinaryHeaderLength;

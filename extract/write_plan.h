@@ -18,6 +18,7 @@ struct WritePlan {
   OutputName outputName;         // host path of the output file
   std::int32_t writeLength = 0;  // bytes to write; 0 or less writes nothing
   std::int32_t skipBytes = 0;    // bytes of the first sector left out
+  bool evenIfEmpty = false;      // a file without data is still written, empty
 };
 
 // The plan of a plain copy: the file's true length (or every sector it spans
