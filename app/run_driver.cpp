@@ -5,11 +5,16 @@
 #include "app/command_line.h"
 #include "app/usage_text.h"
 #include "extract/exporter.h"
+#include "host/bounded_text.h"
 #include "extract/library_pair.h"
 #include "image/image_loader.h"
 #include "report/json_renderer.h"
 #include "report/text_renderer.h"
 #include "volume/catalog_walk.h"
+#include "volume/deleted_file.h"
+#include "volume/foreign_volume.h"
+#include "volume/health_check.h"
+#include "volume/sector_ownership.h"
 #include "volume/file_facts.h"
 #include "volume/vtoc.h"
 
@@ -23,12 +28,14 @@ struct VolumeState {
   DiskImage image;
   TrackSectorMap map;
 };
+// A container read track by track, for the image to read through.
+ContainerTracks containerTracks;
 constinit VolumeState volumeState;
 
 // In PRINTSHOP mode the library pair is deleted and appended to; neither of
 // its files may be the disk image itself.
 bool libraryPairSparesImage(const RunSettings& settings, RunEvents& events, FileSystem& files) {
-  if (!settings.printShop) return true;
+  if (!settings.printShop || settings.exportFiles) return true;
   std::optional<FileIdentity> image = files.identify(settings.imageName.c_str());
   for (const std::string* path : {&settings.nameFilePath, &settings.dataFilePath}) {
     std::optional<FileIdentity> member = files.identify(path->c_str());
@@ -93,6 +100,17 @@ bool processDeletedEntry(Extraction& run, const CatalogEntry& entry) {
     if (run.events.wantsSteps()) run.events.deletedEntrySkipped(describeEntry(entry));
     return true;
   }
+  // Which live file holds which sector is known once, for every deleted
+  // entry of the run.
+  if (!run.owners) run.owners = SectorOwnership::of(run.image);
+  FileFacts facts = describeDeletedEntry(entry);
+  DeletedFileRecovery recovery = recoverDeletedFile(run.image, *run.owners, entry, run.map, facts);
+  bool exported = true;
+  if (recovery.listsReadable && recovery.outcome == FactsOutcome::Ready) {
+    exported = exportFile(run, facts, kDeletedFileSuffix);
+  }
+  if (!exported && !run.settings.keepGoing) return false;
+  run.events.deletedEntryFound(facts, recovery);
   return true;
 }
 
@@ -101,13 +119,34 @@ namespace {
 bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files, StreamSlots& slots) {
   VolumeState* state = &volumeState;
   Extraction run{settings, state->image, state->map, events, files, slots, std::nullopt};
-  if (!loadDiskImage({settings.imageName, files, events, slots}, state->image, run.imageIdentity)) return false;
+  containerTracks.container.reset();
+  if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks}, state->image, run.imageIdentity)) {
+    return false;
+  }
+  // A container may hold something else than a DOS volume: say what, once.
+  if (containerTracks.container) {
+    ForeignVolume foreign = recogniseForeignVolume(state->image);
+    if (foreign != ForeignVolume::None) {
+      Message line;
+      line << "The image \"" << settings.imageName << "\" (" << containerTracks.container->containerName()
+           << ") holds " << describe(foreign) << "; only DOS 3.3 and DOS 3.2 volumes are read.";
+      events.loadFailed(LoadFailure::Refused, 0, line.view());
+      return false;
+    }
+  }
   if (!checkVolume(state->image, events)) return false;
-  if (settings.printShop) removeLibraryPair(files, settings);
+  // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
+  if (settings.printShop && !settings.exportFiles) removeLibraryPair(files, settings);
   bool walked =
       walkCatalog(state->image, events, [&run](const CatalogEntry& entry) { return processCatalogEntry(run, entry); });
   if (run.failedFiles > 0) events.failureSummary(run.failedFiles, run.liveFiles);
-  return walked && !run.outputFailed && run.failedFiles == 0;
+  bool healthy = true;
+  if (settings.check) {
+    HealthReport report = checkVolumeHealth(state->image);
+    events.healthReported(report);
+    healthy = !report.problems();
+  }
+  return walked && !run.outputFailed && run.failedFiles == 0 && healthy;
 }
 
 int runWith(std::span<const char* const> options, RunEvents& events, FileSystem& files) {

@@ -125,4 +125,38 @@ inline DiskBuilder longTextDisk() {
   return disk;
 }
 
+// A HIRES screen that looks like a drawing more than like noise: filled
+// shapes in the four colours over a black ground, a dithered band, and
+// white lines, different for every seed.
+inline std::vector<std::uint8_t> hiresScreen(int seed) {
+  std::vector<std::uint8_t> screen(8192, 0);
+  auto rowOffset = [](int y) { return static_cast<std::size_t>(1024 * (y % 8) + 128 * ((y / 8) % 8) + 40 * (y / 64)); };
+  for (int y = 0; y < 192; ++y) {
+    for (int column = 0; column < 40; ++column) {
+      std::uint8_t byte = 0;
+      int cx = column - 20 + (seed * 3) % 7, cy = y - 96 + (seed * 11) % 31;
+      if (cx * cx * 16 + cy * cy < 2500 + seed * 300) byte = (seed + column) % 2 ? 0x2A : 0x55;  // a disc
+      if (y > 120 + seed % 20 && y < 150) byte = static_cast<std::uint8_t>(0x80 | ((y + column) % 2 ? 0x33 : 0x4C));
+      if ((y + seed) % 37 == 0) byte = 0x7F;  // a white line
+      if (column > 30 - seed % 5 && y < 40) byte = static_cast<std::uint8_t>(0xD5 + (y % 4));
+      screen[rowOffset(y) + static_cast<std::size_t>(column)] = byte;
+    }
+  }
+  return screen;
+}
+
+// Fifteen HIRES pictures as BSAVE often saved them, 8,184 bytes at $2000:
+// 33 sectors each with its list, 495 of the disk's 496 free sectors.
+inline constexpr int kPictureDiskPictures = 15;
+inline DiskBuilder pictureDisk() {
+  DiskBuilder disk;
+  for (int i = 0; i < kPictureDiskPictures; ++i) {
+    std::vector<std::uint8_t> screen = hiresScreen(i);
+    screen.resize(8184);
+    disk.addFile("PICTURE " + std::to_string(i + 1), testing::kTypeBinary,
+                 DiskBuilder::binaryContents(0x2000, screen));
+  }
+  return disk;
+}
+
 }  // namespace brackwater::bench

@@ -1,5 +1,6 @@
-// make_bench_disks DIR: writes the measurement disks full.dsk, big.dsk and
-// text.dsk into DIR (see bench/bench_disks.h for what each holds).
+// make_bench_disks DIR: writes the measurement disks full.dsk, big.dsk,
+// text.dsk and pictures.dsk into DIR (see bench/bench_disks.h for what each
+// holds), and full.dsk again as full.po, full.2mg, full.nib and full.woz.
 
 #include <cstdio>
 #include <exception>
@@ -7,16 +8,20 @@
 #include <string>
 
 #include "bench/bench_disks.h"
+#include "tests/container_encoders.h"
 
 namespace {
 
-bool writeImage(const std::string& path, const brackwater::testing::DiskBuilder& disk) {
+bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(disk.bytes().data()),
-            static_cast<std::streamsize>(disk.bytes().size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) std::fprintf(stderr, "make_bench_disks: cannot write %s\n", path.c_str());
   return static_cast<bool>(out);
+}
+
+bool writeImage(const std::string& path, const brackwater::testing::DiskBuilder& disk) {
+  return writeBytes(path, disk.bytes());
 }
 
 }  // namespace
@@ -32,6 +37,14 @@ int main(int argc, char** argv) {
     bool written = writeImage(dir + "/full.dsk", bench::fullCatalogDisk());
     written = writeImage(dir + "/big.dsk", bench::bigFileDisk()) && written;
     written = writeImage(dir + "/text.dsk", bench::longTextDisk()) && written;
+    written = writeImage(dir + "/pictures.dsk", bench::pictureDisk()) && written;
+    // The full catalog in every other container.
+    namespace encode = brackwater::testing;
+    const std::vector<std::uint8_t> full = bench::fullCatalogDisk().bytes();
+    written = writeBytes(dir + "/full.po", encode::prodosOrderImage(full)) && written;
+    written = writeBytes(dir + "/full.2mg", encode::twoImgImage(full, encode::TwoImgPayload::DosOrder)) && written;
+    written = writeBytes(dir + "/full.nib", encode::nibImage(full)) && written;
+    written = writeBytes(dir + "/full.woz", encode::wozImage(full, encode::WozVersion::Two)) && written;
     return written ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_bench_disks: %s\n", error.what());

@@ -3,6 +3,7 @@
 #include "extract/hires_exporter.h"
 #include "extract/printshop_exporter.h"
 #include "extract/raw_exporter.h"
+#include "extract/readable_exporter.h"
 
 namespace brackwater {
 namespace {
@@ -47,14 +48,17 @@ const Exporter& exporterFor(const RunSettings& settings) {
   static const RawExporter raw;
   static const HiresExporter hires;
   static const PrintshopExporter printshop;
+  static const ReadableExporter readable;
+  if (settings.exportFiles) return readable;
   if (settings.printShop) return printshop;
   if (settings.hires) return hires;
   return raw;
 }
 
-bool exportFile(Extraction& run, const FileFacts& facts) {
+bool exportFile(Extraction& run, const FileFacts& facts, std::string_view nameSuffix) {
   const Exporter& exporter = exporterFor(run.settings);
   WritePlan plan = planCopy(facts, run.settings);
+  plan.outputName << nameSuffix;
   exporter.shapePlan(facts, run.settings, plan);
   return exportPlanned(run, exporter, facts, plan);
 }
@@ -64,8 +68,9 @@ bool exportPlanned(Extraction& run, const Exporter& exporter, const FileFacts& f
     if (run.events.wantsSteps()) run.events.output(OutputEvent::NotWriting, plan.outputName.view());
     return true;
   }
-  if (!run.settings.printShop) keepApartFromEarlierFiles(run, plan);
-  if (!run.settings.printShop && isTheDiskImage(run, plan.outputName)) {
+  bool intoLibraryPair = run.settings.printShop && !run.settings.exportFiles;
+  if (!intoLibraryPair) keepApartFromEarlierFiles(run, plan);
+  if (!intoLibraryPair && isTheDiskImage(run, plan.outputName)) {
     run.events.output(OutputEvent::IsTheDiskImage, plan.outputName.view());
     run.outputFailed = true;
     return true;

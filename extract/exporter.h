@@ -33,6 +33,11 @@ void reportUnopenedOutput(Extraction& run, const OutputName& outputName);
 // Everything done for one file whose facts are known: the plan, the checks
 // that the run writes it at all and that it is not the disk image, then the
 // exporter's write. False when the run must end.
-bool exportFile(Extraction& run, const FileFacts& facts);
+// `nameSuffix` follows the host name (before any extension the exporter adds).
+bool exportFile(Extraction& run, const FileFacts& facts, std::string_view nameSuffix = {});
+
+// A recovered deleted file is written as NAME:deleted. No live file's output
+// name has a ':' (the host name turns it into '_'), so none can meet it.
+inline constexpr std::string_view kDeletedFileSuffix = ":deleted";
 
 }  // namespace brackwater

@@ -3,15 +3,26 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
+#include "convert/indexed_picture.h"
 #include "host/file_system.h"
 #include "host/stream_slots.h"
 #include "image/disk_image.h"
 #include "report/run_events.h"
 #include "report/run_settings.h"
+#include "volume/sector_ownership.h"
 #include "volume/track_sector_map.h"
 
 namespace brackwater {
+
+// Room that the readable exports reuse from file to file.
+struct ExportBuffers {
+  std::vector<std::uint8_t> bytes;  // a file's bytes, then its converted text
+  std::string text;                 // a listing
+  IndexedPicture picture;
+  std::vector<std::uint8_t> png;
+};
 
 // What every per-file step of a run works with: the settings, the disk, the
 // one track/sector map, the run's events, the host's files and the stream
@@ -30,6 +41,12 @@ struct Extraction {
   // The output names written so far: a later file never replaces an earlier one.
   std::unordered_set<std::string> writtenNames{};
   std::string temporaryPath{};  // of the output being written
+  std::uint64_t bytesWritten = 0;  // to the output being written, for its report
+
+  ExportBuffers buffers{};
+
+  // DELETED: which live file holds which sector, once it is needed.
+  std::optional<SectorOwnership> owners{};
 
   // KEEPGOING's count: live files met, and those that failed.
   int liveFiles = 0;

@@ -32,7 +32,11 @@ bool PrintshopExporter::write(Extraction& run, const FileFacts& facts, WritePlan
   run.slots.outputStream = std::move(picture.dataFile);
   if (plan.writeLength == kPrintshopLongPicture) plan.skipBytes += kPrintshopLongPictureLead;
   plan.writeLength = kPictureRecordSize;
-  if (writeChunks(run, facts, plan, *run.slots.outputStream) && finishOutput(run, plan.outputName)) return true;
+  run.bytesWritten = 0;
+  if (writeChunks(run, facts, plan, *run.slots.outputStream) && finishOutput(run, plan.outputName)) {
+    run.events.outputWritten(plan.outputName.view(), run.bytesWritten);
+    return true;
+  }
   run.slots.outputStream.reset();
   takeBackPicture(run.files, run.settings, picture);
   return false;

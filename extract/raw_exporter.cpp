@@ -38,6 +38,7 @@ bool writeChunks(Extraction& run, const FileFacts& facts, WritePlan& plan, Outpu
       run.events.output(OutputEvent::WriteFailed, plan.outputName.view());
       return false;
     }
+    run.bytesWritten += size;
     plan.writeLength -= length;
   }
   return true;
@@ -61,6 +62,7 @@ bool RawExporter::write(Extraction& run, const FileFacts& facts, WritePlan& plan
 
 OutputFile* openOutput(Extraction& run, const OutputName& outputName) {
   run.slots.outputStream = run.files.createBeside(outputName.c_str(), run.temporaryPath);
+  run.bytesWritten = 0;
   if (!run.slots.outputStream) reportUnopenedOutput(run, outputName);
   return run.slots.outputStream.get();
 }
@@ -77,6 +79,7 @@ bool closeOutput(Extraction& run, const OutputName& outputName, bool whole) {
     return false;
   }
   run.writtenNames.emplace(outputName.view());
+  run.events.outputWritten(outputName.view(), run.bytesWritten);
   return true;
 }
 
@@ -85,6 +88,7 @@ bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const Li
   BoundedText<ListingLine::kCapacity + 5> trailer;
   trailer << '\x1A' << "\r\n" << listingLine.view() << "\r\n";
   if (out.write(reinterpret_cast<const std::uint8_t*>(trailer.c_str()), trailer.size()) == trailer.size()) {
+    run.bytesWritten += trailer.size();
     return true;
   }
   run.events.output(OutputEvent::WriteFailed, outputName.view());

@@ -8,10 +8,13 @@
 
 namespace brackwater {
 
-// A name prefix of up to 255 characters, a file name of up to 30, an
-// extension such as ".HIRES" and a "~N" that keeps it apart from an earlier
-// file of the same name.
-using OutputName = BoundedText<255 + 30 + 6 + 8>;
+// A name prefix of up to 255 characters, a file name of up to 30, the
+// ":deleted" mark, an extension such as ".HIRES" and a "~N" that keeps it
+// apart from an earlier file of the same name.
+using OutputName = BoundedText<255 + 30 + 8 + 6 + 8>;
+
+// The form an exporter writes a file in.
+enum class ExportForm : std::uint8_t { Copy, BasicListing, HostText, HiresPicture, PrintShopPicture };
 
 // What an exporter is to produce for one file.
 struct WritePlan {
@@ -19,6 +22,7 @@ struct WritePlan {
   std::int32_t writeLength = 0;  // bytes to write; 0 or less writes nothing
   std::int32_t skipBytes = 0;    // bytes of the first sector left out
   bool evenIfEmpty = false;      // a file without data is still written, empty
+  ExportForm form = ExportForm::Copy;
 };
 
 // The plan of a plain copy: the file's true length (or every sector it spans

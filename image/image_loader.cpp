@@ -1,11 +1,88 @@
 #include "image/image_loader.h"
 
+#include <cctype>
+
 namespace brackwater {
 namespace {
 
-bool fail(const ImageLoad& load, LoadFailure failure, std::int64_t size = 0) {
-  load.events.loadFailed(failure, size, {});
+bool fail(const ImageLoad& load, LoadFailure failure, std::int64_t size = 0, std::string_view detail = {}) {
+  load.events.loadFailed(failure, size, detail);
   return false;
+}
+
+bool isProdosOrderName(std::string_view name) {
+  if (name.size() < 3) return false;
+  std::string_view end = name.substr(name.size() - 3);
+  return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'p' &&
+         std::tolower(static_cast<unsigned char>(end[2])) == 'o';
+}
+
+// Reads a whole plain dump straight into the image, as it always has been.
+bool readPlainDump(const ImageLoad& load, InputFile& stream, DiskImage& image) {
+  if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
+  image.reset(kDos33Geometry);
+  if (stream.read(image.bytes(), kDiskImageSize) != kDiskImageSize) return fail(load, LoadFailure::CannotRead);
+  return true;
+}
+
+// Any other file: read whole, recognised by its content or size, and its
+// sectors put in DOS order, at once for sector dumps and track by track as
+// needed for nibble and bit-stream images.
+bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, DiskImage& image) {
+  if (size > kLargestContainer) return fail(load, LoadFailure::WrongSize, size);
+  // Read through a small buffer into reserved room: a vector of the file's
+  // size would first be filled with zeros, and one large copy costs the C
+  // library a byte-at-a-time string move.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  std::uint8_t buffer[2048];  // small copies: the C library moves them with vector loads
+  for (std::size_t left = static_cast<std::size_t>(size); left > 0;) {
+    std::size_t wanted = left < sizeof buffer ? left : sizeof buffer;
+    if (stream.read(buffer, wanted) != wanted) return fail(load, LoadFailure::CannotRead);
+    bytes.insert(bytes.end(), buffer, buffer + wanted);
+    left -= wanted;
+  }
+  ContainerOpening opening = openContainer(std::move(bytes), load.imageName);
+  // A file of no kind read here says what it always said, its size.
+  if (opening.outcome == ContainerOpening::Outcome::NotRecognised) return fail(load, LoadFailure::WrongSize, size);
+  if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
+  if (opening.outcome == ContainerOpening::Outcome::Refused) {
+    return fail(load, LoadFailure::Refused, size, opening.refusal);
+  }
+  load.tracks.container = std::move(opening.container);
+  const Container& container = *load.tracks.container;
+  for (const std::string& note : container.notes()) load.events.containerNote(note);
+  Geometry geometry = container.geometry();
+  image.reset(geometry);
+  if (container.decodesOnDemand()) {
+    image.attachTrackSource(&load.tracks);
+  } else {
+    std::size_t trackBytes = static_cast<std::size_t>(geometry.sectorsPerTrack) * kSectorSize;
+    std::array<SectorStatus, kMaxSectorsPerTrack> statuses{};
+    for (int track = 0; track < geometry.tracks; ++track) {
+      container.decodeTrack(track, image.bytes() + static_cast<std::size_t>(track) * trackBytes, statuses.data());
+      for (int sector = 0; sector < geometry.sectorsPerTrack; ++sector) {
+        if (statuses[static_cast<std::size_t>(sector)] != SectorStatus::Read) {
+          image.markUnreadable(track * geometry.sectorsPerTrack + sector, statuses[static_cast<std::size_t>(sector)]);
+        }
+      }
+    }
+  }
+  // The count of unreadable sectors needs every track decoded: only a
+  // verbose run pays for it; otherwise it is -1, not counted.
+  int unreadable = -1;
+  if (load.events.wantsSteps()) {
+    image.decodeAllTracks();
+    unreadable = 0;
+    for (int track = 0; track < geometry.tracks; ++track) {
+      for (int sector = 0; sector < geometry.sectorsPerTrack; ++sector) {
+        SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
+        unreadable += image.statusOf(ref) != SectorStatus::Read;
+      }
+    }
+  }
+  load.events.containerLoaded(container.containerName(), container.orderName(), unreadable);
+  return true;
 }
 
 }  // namespace
@@ -19,10 +96,8 @@ bool loadDiskImage(const ImageLoad& load, DiskImage& image, std::optional<FileId
   std::optional<std::int64_t> size = stream->tell();
   if (!size) return fail(load, LoadFailure::CannotFindSize);
   if (!stream->seekToStart()) return fail(load, LoadFailure::CannotSeekToStart);
-  if (*size != static_cast<std::int64_t>(kDiskImageSize)) return fail(load, LoadFailure::WrongSize, *size);
-  if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
-  image.reset(kDos33Geometry);
-  if (stream->read(image.bytes(), kDiskImageSize) != kDiskImageSize) return fail(load, LoadFailure::CannotRead);
+  bool plainDump = *size == static_cast<std::int64_t>(kDiskImageSize) && !isProdosOrderName(load.imageName);
+  if (!(plainDump ? readPlainDump(load, *stream, image) : readContainer(load, *stream, *size, image))) return false;
   imageIdentity = stream->identity();
   load.slots.imageStream.reset();
   return true;

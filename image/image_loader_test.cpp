@@ -42,7 +42,8 @@ Load load(FileSystem& files, const std::string& imageName, bool verbose) {
   StreamSlots slots;
   Load result{false, "", false};
   std::optional<FileIdentity> identity;
-  result.loaded = loadDiskImage({imageName, files, events.renderer, slots}, *result.image, identity);
+  ContainerTracks tracks;
+  result.loaded = loadDiskImage({imageName, files, events.renderer, slots, tracks}, *result.image, identity);
   result.output = events.text();
   result.streamLeftOpen = slots.imageStream != nullptr;
   return result;

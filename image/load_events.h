@@ -28,7 +28,8 @@ class LoadEvents {
   virtual void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) = 0;
   // A remark about the container that does not stop the load.
   virtual void containerNote(std::string_view note) = 0;
-  // After a load from a container other than a plain dump: what it was.
+  // After a load from a container other than a plain dump: what it was, and
+  // how many sectors it could not give (-1: not counted).
   virtual void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) = 0;
 };
 

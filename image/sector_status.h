@@ -20,12 +20,12 @@ struct Geometry {
 // not, why. A plain sector dump reads every sector; nibble and bit-stream
 // containers can fail one sector at a time.
 enum class SectorStatus : std::uint8_t {
-  Read,             // the sector's bytes are in the image
-  TrackMissing,     // the container holds no data for the sector's track
-  NoAddressField,   // no address field on the track names this sector
-  NoDataField,      // the address field was found, its data field was not
-  DataChecksum,     // the data field's checksum does not match its bytes
-  BadDiskByte,      // the data field holds a byte that is no valid disk byte
+  Read,                    // the sector's bytes are in the image
+  TrackMissing,            // the container holds no data for the sector's track
+  NoAddressField,          // no address field on the track names this sector
+  NoDataField,             // the address field was found, its data field was not
+  DataChecksum,            // the data field's checksum does not match its bytes
+  BadDiskByte,             // the data field holds a byte that is no valid disk byte
   DataEpilogueMissing,     // checksum good, but the data field does not end in DE AA
   AddressNamesOtherTrack,  // the only address fields for the sector name another track
   StoredAsFlux,            // the track is kept as flux timings, which are not read

@@ -1,22 +1,30 @@
 #pragma once
 
 #include "host/console.h"
+#include "report/json_text.h"
 #include "report/run_events.h"
+#include "report/text_renderer.h"
 
 namespace brackwater {
 
 // The run as one JSON document on one line of standard output; the steps
-// a verbose run shows go to `steps` (standard error) as text.
+// a verbose run shows go to `steps` (standard error) as text. The document
+// is written as the walk goes: an entry is held only until it ends, the
+// run's own messages (a few lines at most) until the run ends. docs/json.md
+// describes every field.
 class JsonRenderer final : public RunEvents {
  public:
-  JsonRenderer(Console& output, Console& steps) : output_(output), steps_(steps) {}
+  JsonRenderer(Console& output, Console& steps) : document_(output), stepsConsole_(steps), steps_(steps) {}
 
-  bool wantsSteps() const override { return false; }
+  // Under VERBOSE every step; otherwise those of loading, which name the
+  // container the image came in.
+  bool wantsSteps() const override { return steps_.wantsSteps(); }
   void loadStep(LoadStep step) override;
   void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) override;
   void containerNote(std::string_view note) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
   void fault(const Fault& fault) override;
+  void volumeRead(const Vtoc& vtoc, Geometry geometry) override;
   void volumeNumberRead(std::uint8_t volumeNumber) override;
   void catalogSectorReached(SectorRef sector) override;
   void listReached(SectorRef list) override;
@@ -33,7 +41,10 @@ class JsonRenderer final : public RunEvents {
   void entryListed(const FileFacts& facts) override;
   void output(OutputEvent event, std::string_view outputName) override;
   void hostReason(std::string_view reason) override;
+  void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
+                      int lastLineNumber) override;
   void outputRenamed(std::string_view wanted, std::string_view given) override;
+  void outputWritten(std::string_view outputName, std::uint64_t bytes) override;
   void runSucceeded() override;
   void entryFailed(const FileFacts& facts) override;
   void failureSummary(int failedFiles, int files) override;
@@ -42,8 +53,93 @@ class JsonRenderer final : public RunEvents {
   void runEnded(int exitStatus) override;
 
  private:
-  Console& output_;
-  Console& steps_;
+  // What the document has reached.
+  enum class Entries : std::uint8_t { NotYet, Open, Closed };
+  // What became of an entry's output file.
+  enum class OutputState : std::uint8_t {
+    None,        // nothing said about it
+    NotWriting,  // the run does not write it (a verbose step)
+    Opening,     // about to be written (a verbose step)
+    Written,
+    IsTheDiskImage,
+    CannotOpen,
+    WriteFailed,
+  };
+
+  // The image's facts, gathered while it loads and its VTOC is checked, and
+  // written as one object before the entries.
+  struct ImageFacts {
+    bool named = false;
+    Message name;
+    std::int64_t size = -1;
+    bool loadFailed = false;
+    bool loaded = false;
+    bool containerKnown = false;
+    BoundedText<160> container;
+    BoundedText<160> order;
+    int unreadableSectors = 0;
+    bool volumeKnown = false;
+    std::uint8_t volumeNumber = 0;
+    std::uint8_t dosRelease = 0;
+    SectorRef firstCatalogSector{};
+    int freeSectors = 0;
+    Geometry geometry{};
+  };
+
+  // The entry being written: its object stays open in the document until
+  // it ends, so that its messages go straight into it.
+  struct OpenEntry {
+    bool open = false;
+    bool deleted = false;
+    bool messagesOpen = false;
+    bool failed = false;
+    bool listed = false;
+    bool exported = false;  // it reached the point where its output is planned
+    std::uint8_t typeByte = 0;
+    FileName catalogName;  // as the text names it in its messages
+    bool blankHostName = false;
+    OutputState output = OutputState::None;
+    Message outputName;
+    Message wantedName;  // the name an earlier file of the run had taken
+    Message hostReason;
+    std::uint64_t bytes = 0;
+  };
+
+  void startDocument();
+  void writeImage();
+  void openEntries();
+  void closeEntries();
+  void startEntry(const FileFacts& facts, bool deleted);
+  void writeEntryHead(const FileFacts& facts);
+  void writeLengths(const FileFacts& facts, bool dataLengthKnown);
+  void closeEntryMessages();
+  void writeEntryOutput();
+  void closeEntry();
+  void entryMessage(std::string_view text);
+  void runMessage(std::string_view text);
+  void writeCheck(const HealthReport& report);
+
+  JsonWriter document_;
+  Console& stepsConsole_;
+  TextRenderer steps_;   // the verbose steps, as text
+  bool loading_ = true;  // until the volume is read, or the load fails
+  bool started_ = false;
+  bool ended_ = false;
+  bool imageWritten_ = false;
+  Entries entries_ = Entries::NotYet;
+  bool firstEntry_ = true;
+  bool dumpFiles_ = false;
+  bool textFilesOnly_ = false;
+  ImageFacts image_;
+  OpenEntry entry_;
+
+  // The run's own messages, already JSON strings with commas between them,
+  // written at the end of the document. They are few; any that would not
+  // fit are counted instead.
+  static constexpr std::size_t kRunMessagesCapacity = 32768;
+  char runMessages_[kRunMessagesCapacity];
+  std::size_t runMessagesSize_ = 0;
+  int runMessagesDropped_ = 0;
 };
 
 }  // namespace brackwater

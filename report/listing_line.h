@@ -10,6 +10,10 @@ namespace brackwater {
 // 66 characters, all of them printable.
 using ListingLine = BoundedText<66>;
 
+// The type letters as the line shows them: 'T' for a text file, then one
+// letter for each type bit, highest first ("B", "BA", "LR").
+std::string_view typeLettersOf(std::uint8_t typeByte);
+
 // The head of the line: lock, type letters, sector count and name.
 ListingLine listingHead(const FileFacts& facts);
 

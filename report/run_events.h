@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "report/run_settings.h"
@@ -43,8 +44,15 @@ class RunEvents : public VolumeEvents {
   virtual void output(OutputEvent event, std::string_view outputName) = 0;
   // Why the host refused an output file, in its own words (a verbose step).
   virtual void hostReason(std::string_view reason) = 0;
+  // A BASIC listing that stopped before the program's end: where, and why.
+  virtual void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
+                              int lastLineNumber) {
+    (void)outputName, (void)why, (void)offset, (void)lines, (void)lastLineNumber;
+  }
   // An earlier file of this run has the name; this one gets another.
   virtual void outputRenamed(std::string_view wanted, std::string_view given) = 0;
+  // An output file arrived whole under its final name, with this many bytes.
+  virtual void outputWritten(std::string_view outputName, std::uint64_t bytes) = 0;
 
   // ---- KEEPGOING: an entry that failed, after the messages of its faults,
   // with what is known of it; and at the end of the walk, how many failed.

@@ -1,14 +1,12 @@
 #include "report/text_renderer.h"
 
+#include "report/deleted_text.h"
+#include "report/finding_text.h"
 #include "report/listing_line.h"
+#include "report/message_text.h"
 
 namespace brackwater {
 namespace {
-
-template <typename Text>
-void writeSectorName(Text& text, SectorRef ref) {
-  text << TrackHex{ref.track} << '/' << Hex{ref.sector};
-}
 
 void printBanner(Console& console, const RunSettings& s) {
   BoundedText<2048> banner;
@@ -31,12 +29,6 @@ void printBanner(Console& console, const RunSettings& s) {
   console.write(banner.view());
 }
 
-std::string_view trimmedName(const FileName& name) {
-  std::string_view shown = name.view();
-  while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
-  return shown;
-}
-
 }  // namespace
 
 void TextRenderer::loadStep(LoadStep step) {
@@ -47,30 +39,8 @@ void TextRenderer::loadStep(LoadStep step) {
 
 void TextRenderer::loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) {
   Message message;
-  switch (failure) {
-    case LoadFailure::CannotOpen:
-      message << "Unable to open \"" << imageName_ << "\".\n";
-      break;
-    case LoadFailure::CannotSeekToEnd:
-      message << "Unable to seek to end of file \"" << imageName_ << "\".\n";
-      break;
-    case LoadFailure::CannotFindSize:
-      message << "Unable to find size of file \"" << imageName_ << "\".\n";
-      break;
-    case LoadFailure::CannotSeekToStart:
-      message << "Unable to seek to beginning of file \"" << imageName_ << "\".\n";
-      break;
-    case LoadFailure::WrongSize:
-      message << "File \"" << imageName_ << "\" isn't a disk image, its size is " << Decimal{size} << ", not "
-              << Decimal{static_cast<std::int64_t>(kDiskImageSize)} << ".\n";
-      break;
-    case LoadFailure::CannotRead:
-      message << "Unable to read the whole disk image into memory from \"" << imageName_ << "\".\n";
-      break;
-    case LoadFailure::Refused:
-      message << detail << '\n';
-      break;
-  }
+  wordLoadFailure(message, failure, imageName_, size, detail);
+  message << '\n';
   console_.write(message.view());
 }
 
@@ -90,61 +60,8 @@ void TextRenderer::containerLoaded(std::string_view container, std::string_view 
 
 void TextRenderer::fault(const Fault& fault) {
   Message message;
-  switch (fault.kind) {
-    case FaultKind::TrackOffTheDisk:
-    case FaultKind::SectorOffTheDisk:
-      message << (fault.kind == FaultKind::TrackOffTheDisk ? "Bad track" : "Bad sector")
-              << " requested for track $" << TrackHex{fault.sector.track} << ", sector $" << Hex{fault.sector.sector}
-              << ".\n";
-      break;
-    case FaultKind::SectorUnreadable:
-      message << "Sector $";
-      writeSectorName(message, fault.sector);
-      message << " could not be read from the image: " << describe(fault.status) << ".\n";
-      break;
-    case FaultKind::ListMissing:
-      message << "Track/sector list in sector $";
-      writeSectorName(message, fault.sector);
-      message << " doesn't exist, corrupt?\n";
-      break;
-    case FaultKind::ListLoops:
-      message << "Track/sector list in sector $";
-      writeSectorName(message, fault.sector);
-      message << " was already read for this file; its list chain loops back, corrupt?\n";
-      break;
-    case FaultKind::TooManySectors:
-      message << "Too many sectors (got " << Decimal{fault.value} << " so far) in the combined track/sector lists.\n";
-      break;
-    case FaultKind::CatalogLoops:
-      message << "The catalog chain loops back to directory sector $";
-      writeSectorName(message, fault.sector);
-      message << ", which was already read; the catalog ends here.\n";
-      break;
-    case FaultKind::NoFirstDataSector:
-      message << trimmedName(entryName_) << " has no first data sector; ";
-      if (fault.value == 0) {
-        message << "the first pair of its track/sector list is empty.\n";
-      } else {
-        message << "its list starts at sector offset " << Decimal{fault.value} << ".\n";
-      }
-      break;
-    case FaultKind::DosRelease:
-      message << "DOS version " << Decimal{fault.value} << " isn't 3 or 4.\n";
-      break;
-    case FaultKind::TracksPerDisk:
-    case FaultKind::SectorsPerTrack:
-    case FaultKind::BytesPerSector: {
-      std::string_view field = fault.kind == FaultKind::TracksPerDisk     ? "tracks per disk"
-                               : fault.kind == FaultKind::SectorsPerTrack ? "sectors per track"
-                                                                          : "bytes per sector";
-      message << "The VTOC claims " << Decimal{fault.value} << ' ' << field << ", it needs to be "
-              << Decimal{fault.needed} << ".\n";
-      break;
-    }
-    case FaultKind::NotDos33:
-      message << "This doesn't appear to be an Apple DOS 3.3 format disk.\n";
-      break;
-  }
+  wordFault(message, fault, entryName_.view());
+  message << '\n';
   console_.write(message.view());
 }
 
@@ -159,7 +76,7 @@ void TextRenderer::catalogSectorReached(SectorRef sector) {
   if (!verbose_) return;
   Message message;
   message << "Now doing directory sector $";
-  writeSectorName(message, sector);
+  appendSectorName(message, sector);
   message << ":\n";
   console_.write(message.view());
 }
@@ -168,7 +85,7 @@ void TextRenderer::listReached(SectorRef list) {
   if (!verbose_) return;
   Message message;
   message << "Processing track/sector list at $";
-  writeSectorName(message, list);
+  appendSectorName(message, list);
   message << ":\n";
   console_.write(message.view());
 }
@@ -199,7 +116,7 @@ void TextRenderer::mapBuilt(const TrackSectorMap& map) {
       line.clear();
     }
     line << " $";
-    writeSectorName(line, map.at(position));
+    appendSectorName(line, map.at(position));
   }
   line << '\n';
   console_.write(line.view());
@@ -208,14 +125,17 @@ void TextRenderer::mapBuilt(const TrackSectorMap& map) {
 void TextRenderer::usageText(std::string_view text) { console_.write(text); }
 
 void TextRenderer::inputRefused(std::string_view what, std::string_view text, std::string_view limit) {
-  constexpr std::size_t kShown = 40;
   Message message;
-  message << what << " \"" << text.substr(0, kShown) << (text.size() > kShown ? "..." : "") << "\" is longer than "
-          << limit << " characters; nothing was done.\n";
+  wordInputRefused(message, what, text, limit);
+  message << '\n';
   console_.write(message.view());
 }
 
-void TextRenderer::noImageName() { console_.write("Need a longer disk image file name.\n"); }
+void TextRenderer::noImageName() {
+  Message message;
+  message << kNoImageNameMessage << '\n';
+  console_.write(message.view());
+}
 
 void TextRenderer::settingsChosen(const RunSettings& settings) {
   imageName_ = settings.imageName;
@@ -225,8 +145,8 @@ void TextRenderer::settingsChosen(const RunSettings& settings) {
 
 void TextRenderer::libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) {
   Message message;
-  message << "The Printshop library file \"" << member << "\" would replace the disk image \"" << imageName
-          << "\"; nothing was done.\n";
+  wordLibraryPairWouldReplaceImage(message, member, imageName);
+  message << '\n';
   console_.write(message.view());
 }
 
@@ -252,26 +172,11 @@ void TextRenderer::entryListed(const FileFacts& facts) {
 }
 
 void TextRenderer::output(OutputEvent event, std::string_view outputName) {
+  bool step = event == OutputEvent::NotWriting || event == OutputEvent::Opening;
+  if (step && !verbose_) return;
   Message message;
-  switch (event) {
-    case OutputEvent::NotWriting:
-      if (!verbose_) return;
-      message << "Not writing \"" << outputName << "\".\n";
-      break;
-    case OutputEvent::IsTheDiskImage:
-      message << "Not writing \"" << outputName << "\": it is the disk image being read.\n";
-      break;
-    case OutputEvent::Opening:
-      if (!verbose_) return;
-      message << "Opening output file \"" << outputName << "\".\n";
-      break;
-    case OutputEvent::CannotOpen:
-      message << "Unable to open file \"" << outputName << "\".\n";
-      break;
-    case OutputEvent::WriteFailed:
-      message << "Error while writing data to \"" << outputName << "\".\n";
-      break;
-  }
+  wordOutputEvent(message, event, outputName);
+  message << '\n';
   console_.write(message.view());
 }
 
@@ -282,9 +187,18 @@ void TextRenderer::hostReason(std::string_view reason) {
   console_.write(message.view());
 }
 
+void TextRenderer::listingStopped(std::string_view outputName, std::string_view why, std::size_t offset,
+                                  int lines, int lastLineNumber) {
+  Message message;
+  wordListingStopped(message, outputName, why, offset, lines, lastLineNumber);
+  message << '\n';
+  console_.write(message.view());
+}
+
 void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given) {
   Message message;
-  message << "\"" << wanted << "\" was already written in this run; writing \"" << given << "\" instead.\n";
+  wordOutputRenamed(message, wanted, given);
+  message << '\n';
   console_.write(message.view());
 }
 
@@ -296,17 +210,30 @@ void TextRenderer::entryFailed(const FileFacts& facts) {
 
 void TextRenderer::failureSummary(int failedFiles, int files) {
   Message message;
-  message << Decimal{failedFiles} << " of " << Decimal{files} << (files == 1 ? " file" : " files")
-          << " failed.\n";
+  wordFailureSummary(message, failedFiles, files);
+  message << '\n';
   console_.write(message.view());
 }
 
 void TextRenderer::deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) {
-  (void)facts;
-  (void)recovery;
+  Message line;
+  line << deletedLine(facts, recovery).view() << '\n';
+  console_.write(line.view());
+  if (!verbose_) return;
+  wordDoubtfulSectors(facts, recovery, [this](std::string_view text) {
+    Message more;
+    more << text << '\n';
+    console_.write(more.view());
+  });
 }
 
-void TextRenderer::healthReported(const HealthReport& report) { (void)report; }
+void TextRenderer::healthReported(const HealthReport& report) {
+  wordHealthReport(report, [this](std::string_view text) {
+    Message line;
+    line << text << '\n';
+    console_.write(line.view());
+  });
+}
 
 void TextRenderer::runSucceeded() {
   if (verbose_) console_.write("Done!\n");

@@ -23,6 +23,7 @@ class TextRenderer final : public RunEvents {
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
 
   void fault(const Fault& fault) override;
+  void volumeRead(const Vtoc&, Geometry) override {}
   void volumeNumberRead(std::uint8_t volumeNumber) override;
   void catalogSectorReached(SectorRef sector) override;
   void listReached(SectorRef list) override;
@@ -42,6 +43,9 @@ class TextRenderer final : public RunEvents {
   void output(OutputEvent event, std::string_view outputName) override;
   void hostReason(std::string_view reason) override;
   void outputRenamed(std::string_view wanted, std::string_view given) override;
+  void outputWritten(std::string_view, std::uint64_t) override {}
+  void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
+                      int lastLineNumber) override;
   void runSucceeded() override;
   void entryFailed(const FileFacts& facts) override;
   void failureSummary(int failedFiles, int files) override;

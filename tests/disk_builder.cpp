@@ -82,13 +82,32 @@ bool isReservedTrack(int track) { return track <= 2 || track == 17; }
 
 }  // namespace
 
-DiskBuilder::DiskBuilder() : image_(kDiskImageSize, 0) {
+DiskBuilder::DiskBuilder(int sectorsPerTrack) : image_(kDiskImageSize, 0), sectorsPerTrack_(sectorsPerTrack) {
+  if (sectorsPerTrack != 16 && sectorsPerTrack != 13) throw std::invalid_argument("16 or 13 sectors per track");
   claim(kVtocSector);
-  for (std::uint8_t sector = kFirstCatalogSector.sector; sector >= 1; --sector) {
+  const std::uint8_t lastSector = static_cast<std::uint8_t>(sectorsPerTrack - 1);
+  for (std::uint8_t sector = lastSector; sector >= 1; --sector) {
     const SectorRef next = sector > 1 ? SectorRef{17, static_cast<std::uint8_t>(sector - 1)} : SectorRef{};
     writeCatalogSector({17, sector}, next, {});
   }
-  setVtoc(VtocFields{});
+  VtocFields fields;
+  if (sectorsPerTrack == 13) {  // DOS 3.2
+    fields.firstCatalog = {17, lastSector};
+    fields.dosRelease = 2;
+    fields.sectorsPerTrack = 13;
+  }
+  setVtoc(fields);
+}
+
+std::vector<std::uint8_t> DiskBuilder::volumeBytes() const {
+  if (sectorsPerTrack_ == kSectorsPerTrack) return image_;
+  std::vector<std::uint8_t> volume;
+  volume.reserve(static_cast<std::size_t>(kTracksPerDisk * sectorsPerTrack_) * kSectorSize);
+  for (int track = 0; track < kTracksPerDisk; ++track) {
+    auto first = image_.begin() + static_cast<std::ptrdiff_t>(sectorOffset({static_cast<std::uint8_t>(track), 0}));
+    volume.insert(volume.end(), first, first + static_cast<std::ptrdiff_t>(sectorsPerTrack_ * kSectorSize));
+  }
+  return volume;
 }
 
 // ---- Low level
@@ -309,7 +328,7 @@ std::array<std::uint8_t, kNameLength> DiskBuilder::appleName(std::string_view na
 SectorRef DiskBuilder::allocate() {
   static const std::vector<std::uint8_t> tracks = allocationTracks();
   for (const std::uint8_t track : tracks) {
-    for (int sector = kSectorsPerTrack - 1; sector >= 0; --sector) {
+    for (int sector = sectorsPerTrack_ - 1; sector >= 0; --sector) {
       const SectorRef at{track, static_cast<std::uint8_t>(sector)};
       if (claimed_.test(static_cast<std::size_t>(sectorIndex(at)))) continue;
       claim(at);
@@ -326,7 +345,8 @@ void DiskBuilder::claim(SectorRef at) {
 }
 
 // Four bytes a track: the first holds sectors 15 to 8, the second 7 to 0
-// (bit set = free), the other two are zero. Tracks 0 to 2 (the DOS image)
+// (bit set = free), the other two are zero; on a 13-sector disk the sectors
+// sit in the top 13 bits of the first two. Tracks 0 to 2 (the DOS image)
 // and 17 (VTOC and catalog) are never free.
 void DiskBuilder::writeBitmap() {
   std::uint8_t* vtoc = &image_[sectorOffset(kVtocSector)];
@@ -334,9 +354,11 @@ void DiskBuilder::writeBitmap() {
   vtoc[kVtocDirection] = lastAllocated_.track >= 17 ? 0x01 : 0xFF;
   for (int track = 0; track < kTracksPerDisk; ++track) {
     unsigned free = 0;
-    for (int sector = 0; sector < kSectorsPerTrack; ++sector) {
+    for (int sector = 0; sector < sectorsPerTrack_; ++sector) {
       const SectorRef at{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
-      if (!isReservedTrack(track) && !inUse_.test(static_cast<std::size_t>(sectorIndex(at)))) free |= 1u << sector;
+      if (!isReservedTrack(track) && !inUse_.test(static_cast<std::size_t>(sectorIndex(at)))) {
+        free |= 1u << (sector + kSectorsPerTrack - sectorsPerTrack_);
+      }
     }
     std::uint8_t* bits = vtoc + kBitmapOffset + 4 * static_cast<std::size_t>(track);
     bits[0] = static_cast<std::uint8_t>(free >> 8);

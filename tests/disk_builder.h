@@ -108,7 +108,10 @@ class DiskBuilder {
   // A freshly initialised data disk: VTOC at 17/0, an empty catalog in track
   // 17 sectors 15 down to 1, each linking to the next lower one, sector 1
   // linking to (0, 0).
-  DiskBuilder();
+  //
+  // With 13 sectors per track, a DOS 3.2 data disk: the catalog from 17/12
+  // down, release 2 in the VTOC, files in sectors 0 to 12 only.
+  explicit DiskBuilder(int sectorsPerTrack = 16);
 
   // ---- Low level: exactly the bytes asked for, nothing else. Every sector
   // written here is counted as used, so the high level never allocates it,
@@ -131,7 +134,11 @@ class DiskBuilder {
   void writeSector(SectorRef at, std::span<const std::uint8_t> bytes);
   void setByte(std::size_t offset, std::uint8_t value);
 
-  // The 143,360 bytes of the image, in DOS logical sector order.
+  // The volume as a dump holds it: 143,360 bytes, or 116,480 of a
+  // 13-sector disk (each track's 13 sectors one after another).
+  std::vector<std::uint8_t> volumeBytes() const;
+  // The 143,360 bytes of the image, in DOS logical sector order (16 sectors
+  // a track, whatever the volume's geometry).
   std::vector<std::uint8_t>& bytes() { return image_; }
   const std::vector<std::uint8_t>& bytes() const { return image_; }
   std::vector<std::uint8_t>& image() { return image_; }
@@ -179,6 +186,7 @@ class DiskBuilder {
   FileHandle placeEntry(const std::string& name, std::uint8_t type, bool locked, FileHandle file);
 
   std::vector<std::uint8_t> image_;
+  int sectorsPerTrack_ = 16;
   std::bitset<kSectorsPerDisk> claimed_;  // never allocated again
   std::bitset<kSectorsPerDisk> inUse_;    // shown as used in the bitmap
   SectorRef lastAllocated_{17, 0};

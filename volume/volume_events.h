@@ -9,6 +9,7 @@
 namespace brackwater {
 
 class TrackSectorMap;
+struct Vtoc;
 
 // What reading a volume reports as it goes: its faults, and the steps that a
 // verbose run shows. The reader only tells; whoever listens decides what is
@@ -18,6 +19,9 @@ class VolumeEvents : public LoadEvents {
   // wantsSteps(): whether anyone listens to the steps; a reader may skip
   // work done only for them.
   virtual void fault(const Fault& fault) = 0;
+  // The VTOC passed its checks: what it says of the volume, on a disk of
+  // this geometry.
+  virtual void volumeRead(const Vtoc& vtoc, Geometry geometry) = 0;
 
   // ---- Steps.
   virtual void volumeNumberRead(std::uint8_t volumeNumber) = 0;

@@ -17,8 +17,13 @@ bool checkVolume(const DiskImage& image, VolumeEvents& events) {
   Vtoc vtoc(*sector);
   Geometry geometry = image.geometry();
   bool good = true;
-  if (vtoc.dosRelease() != 3 && vtoc.dosRelease() != 4) {
-    events.fault({FaultKind::DosRelease, Severity::Failure, format::kVtocLocation, vtoc.dosRelease(), 3});
+  // DOS 3.3 writes release 3 (4 on some later masters); a 13-sector volume
+  // is DOS 3.2's, release 2, and only then is that release right.
+  bool thirteenSectors = geometry.sectorsPerTrack == 13;
+  bool releaseRight = thirteenSectors ? vtoc.dosRelease() == 2 : vtoc.dosRelease() == 3 || vtoc.dosRelease() == 4;
+  if (!releaseRight) {
+    events.fault({FaultKind::DosRelease, Severity::Failure, format::kVtocLocation, vtoc.dosRelease(),
+                  thirteenSectors ? 2u : 3u});
     good = false;
   }
   if (events.wantsSteps()) events.volumeNumberRead(vtoc.volumeNumber());
@@ -27,8 +32,12 @@ bool checkVolume(const DiskImage& image, VolumeEvents& events) {
   good &= fieldIsAsNeeded(events, FaultKind::SectorsPerTrack, vtoc.sectorsPerTrack(),
                           static_cast<unsigned>(geometry.sectorsPerTrack));
   good &= fieldIsAsNeeded(events, FaultKind::BytesPerSector, vtoc.bytesPerSector(), kSectorSize);
-  if (!good) events.fault({FaultKind::NotDos33, Severity::Failure, format::kVtocLocation});
-  return good;
+  if (!good) {
+    events.fault({FaultKind::NotDos33, Severity::Failure, format::kVtocLocation});
+    return false;
+  }
+  events.volumeRead(vtoc, geometry);
+  return true;
 }
 
 }  // namespace brackwater

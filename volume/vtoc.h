@@ -18,11 +18,15 @@ struct Vtoc {
   std::uint8_t tracksPerDisk() const { return bytes[format::kVtocTracksPerDisk]; }
   std::uint8_t sectorsPerTrack() const { return bytes[format::kVtocSectorsPerTrack]; }
   std::uint16_t bytesPerSector() const { return readWord(&bytes[format::kVtocBytesPerSector]); }
-  // Whether the free-sector map marks the sector free.
-  bool isMarkedFree(SectorRef ref) const {
+  // Whether the free-sector map marks the sector free. Of the map's first
+  // two bytes, read as a big-endian word, sector S of a track of n sectors
+  // is bit S + 16 - n: bit S on a 16-sector disk; on a 13-sector one the
+  // sectors sit in the top 13 bits.
+  bool isMarkedFree(SectorRef ref, int sectorsPerTrack = 16) const {
+    if (ref.track >= 50) return false;  // the map's room in the sector ends with track 49
     std::size_t at = format::kVtocFreeSectorMap + format::kVtocFreeSectorMapBytesPerTrack * ref.track;
     unsigned bits = static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]);
-    return ((bits >> ref.sector) & 1u) != 0;
+    return ((bits >> (ref.sector + 16 - sectorsPerTrack)) & 1u) != 0;
   }
 
   const Sector& bytes;

@@ -1,5 +1,8 @@
 #include "tests/fuzz/fuzz_run.h"
 
+#include "image/container.h"
+#include "tests/fuzz/container_shapes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 
 #include "app/run_driver.h"
 #include "host/console.h"
+#include "tests/json_checker.h"
 #include "tests/memory_file_system.h"
 #include "image/disk_image.h"
 
@@ -31,16 +35,18 @@ constexpr std::string_view kHiresSuffix = ".HIRES";
 struct FuzzCase {
   std::uint8_t switches = 0;
   std::uint8_t modes = 0;
+  std::uint8_t extras = 0;
   Bytes image;
 
   bool has(std::uint8_t flag) const { return (switches & flag) != 0; }
   bool mode(std::uint8_t flag) const { return (modes & flag) != 0; }
-  bool rawSize() const { return (modes & kRawSizeBits) == kRawSizeBits; }
+  bool extra(std::uint8_t flag) const { return (extras & flag) != 0; }
+  bool rawSize() const { return (modes & kRawSizeBits) == kRawSizeBits || extra(kContainerShape); }
   // HIRES wins over PRINTSHOP; both presets empty the prefix.
   bool hiresMode() const { return mode(kHires); }
   bool printShopMode() const { return mode(kPrintShop) && !mode(kHires); }
   bool pictureMode() const { return hiresMode() || printShopMode(); }
-  bool writesFiles() const { return has(kDumpFiles) || pictureMode(); }
+  bool writesFiles() const { return has(kDumpFiles) || pictureMode() || extra(kExport); }
   std::string prefixOption() const {
     if (has(kPrefixDirectory)) return std::string(kOutputDirectory) + "/";
     if (mode(kPlainPrefix)) return "p-";
@@ -74,6 +80,7 @@ class CheckedConsole final : public Console {
       hash_ = (hash_ ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
       shownOnly_ = shownOnly_ && isShownCharacter(c);
     }
+    if (keepWhole) whole_.append(text);
     if (head_.size() < kKept) head_.append(text.substr(0, kKept - head_.size()));
     tail_.append(text);
     if (tail_.size() > 2 * kKept) tail_.erase(0, tail_.size() - kKept);
@@ -85,6 +92,9 @@ class CheckedConsole final : public Console {
   bool shownOnly() const { return shownOnly_; }
   bool endsWith(std::string_view text) const { return std::string_view(tail_).ends_with(text); }
   const std::string& head() const { return head_; }
+  // A JSON document is kept whole, to be read back.
+  bool keepWhole = false;
+  const std::string& whole() const { return whole_; }
 
  private:
   std::uint64_t length_ = 0;
@@ -92,6 +102,7 @@ class CheckedConsole final : public Console {
   bool shownOnly_ = true;
   std::string head_;
   std::string tail_;
+  std::string whole_;
 };
 
 // The run's outcome, with the host as the run left it.
@@ -106,8 +117,10 @@ FuzzCase readCase(const std::uint8_t* data, std::size_t size) {
   FuzzCase fuzzCase;
   if (size > 0) fuzzCase.switches = data[0];
   if (size > 1) fuzzCase.modes = data[1];
+  if (size > 2) fuzzCase.extras = data[2];
   std::size_t skipped = std::min(size, kKeywordBytes);
   fuzzCase.image.assign(data + skipped, data + size);
+  if (fuzzCase.extra(kContainerShape)) fuzzCase.image = containerShapedInput(fuzzCase.image);
   if (!fuzzCase.rawSize()) fuzzCase.image.resize(kDiskImageSize, 0);
   return fuzzCase;
 }
@@ -130,6 +143,11 @@ std::vector<std::string> commandLine(const FuzzCase& fuzzCase) {
       {fuzzCase.has(kTextFilesOnly), "TEXTFILESONLY"},
       {fuzzCase.has(kNoComment), "NOCOMMENT"},
       {fuzzCase.has(kVerbose), "VERBOSE"},
+      {fuzzCase.mode(kJson), "JSON"},
+      {fuzzCase.extra(kExport), "EXPORT"},
+      {fuzzCase.extra(kKeepGoing), "KEEPGOING"},
+      {fuzzCase.extra(kDeleted), "DELETED"},
+      {fuzzCase.extra(kCheck), "CHECK"},
   };
   for (const Keyword& keyword : keywords) {
     if (keyword.wanted) options.emplace_back(keyword.text);
@@ -158,6 +176,7 @@ RunResult runOnce(const FuzzCase& fuzzCase) {
   for (const auto& [path, bytes] : startingFiles(fuzzCase)) result.host->addFile(path, *bytes);
   result.host->addDirectory(kOutputDirectory);
   result.host->limitDiskRoom(kDiskRoom);
+  result.output.keepWhole = fuzzCase.mode(kJson);
   std::vector<std::string> options = commandLine(fuzzCase);
   std::vector<const char*> arguments;
   for (const std::string& option : options) arguments.push_back(option.c_str());
@@ -203,7 +222,7 @@ std::size_t sizeOf(const Files& files, const std::string& path) {
 void checkWrittenFile(const FuzzCase& fuzzCase, const RunResult& result, const std::string& path,
                       const Bytes& bytes) {
   if (!fuzzCase.writesFiles()) broken(fuzzCase, result, "a file was written without DUMPFILES", path);
-  if (fuzzCase.printShopMode()) {
+  if (fuzzCase.printShopMode() && !fuzzCase.extra(kExport)) {
     if (path != kNameFilePath && path != kDataFilePath) {
       broken(fuzzCase, result, "PRINTSHOP wrote a file outside the library pair", path);
     }
@@ -217,6 +236,19 @@ void checkWrittenFile(const FuzzCase& fuzzCase, const RunResult& result, const s
   std::string_view lastPart = std::string_view(path).substr(path.rfind('/') + 1);
   if (name.empty() || lastPart == "." || lastPart == ".." || name.find('/') != std::string_view::npos) {
     broken(fuzzCase, result, "an output name that is not a plain file name", path);
+  }
+  // A name that an earlier file of the run had ends in "~N".
+  if (std::size_t tilde = name.rfind('~'); tilde != std::string_view::npos && tilde + 1 < name.size() &&
+      std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tilde + 1), name.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    name = name.substr(0, tilde);
+  }
+  // Exports and recovered deleted files have names and contents of their own.
+  if (fuzzCase.extra(kExport) || name.find(":deleted") != std::string_view::npos) {
+    if (name.find(":deleted") != std::string_view::npos && !fuzzCase.extra(kDeleted)) {
+      broken(fuzzCase, result, "a deleted file was recovered without DELETED", path);
+    }
+    return;
   }
   std::size_t longest = kLongestFileName + (fuzzCase.hiresMode() ? kHiresSuffix.size() : 0);
   if (name.size() > longest) broken(fuzzCase, result, "an output name longer than a catalog name", path);
@@ -249,6 +281,22 @@ void checkLibraryPair(const FuzzCase& fuzzCase, const RunResult& result) {
   }
 }
 
+// A JSON run prints one well-formed document on one line, whose result is
+// the run's exit status; it returns the document's run messages.
+std::vector<std::string> checkDocument(const FuzzCase& fuzzCase, const RunResult& result) {
+  std::string error;
+  if (!testing::isOneLineJsonDocument(result.output.whole(), &error)) {
+    broken(fuzzCase, result, "a JSON run's output is not one JSON document on one line: " + error);
+  }
+  testing::JsonValue document = *testing::parseJson(result.output.whole());
+  if (document.at("result").at("exit_status").number != result.status) {
+    broken(fuzzCase, result, "the document's exit status is not the run's");
+  }
+  std::vector<std::string> messages;
+  for (const testing::JsonValue& message : document.at("messages").items) messages.push_back(message.text);
+  return messages;
+}
+
 void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
   // The command line is always sound here, so only the volume run can fail.
   if (result.status != 0 && result.status != 20) {
@@ -257,10 +305,18 @@ void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
   if (!result.output.shownOnly()) {
     broken(fuzzCase, result, "the output holds a control character");
   }
-  if (fuzzCase.image.size() != kDiskImageSize) {
+  std::vector<std::string> runMessages;
+  if (fuzzCase.mode(kJson)) runMessages = checkDocument(fuzzCase, result);
+  // A file of another size is refused with its size, unless it is a
+  // container of a kind the program reads.
+  bool container = fuzzCase.image.size() != kDiskImageSize &&
+                   openContainer(fuzzCase.image, kImagePath).outcome != ContainerOpening::Outcome::NotRecognised;
+  if (fuzzCase.image.size() != kDiskImageSize && !container) {
     std::string refusal = std::string("File \"") + kImagePath + "\" isn't a disk image, its size is " +
                           std::to_string(fuzzCase.image.size()) + ", not 143360.\n";
-    if (result.status != 20 || !result.output.endsWith(refusal)) {
+    bool refused = fuzzCase.mode(kJson) ? !runMessages.empty() && runMessages.back() + "\n" == refusal
+                                        : result.output.endsWith(refusal);
+    if (result.status != 20 || !refused) {
       broken(fuzzCase, result, "an image of the wrong size was not refused");
     }
   }
@@ -285,16 +341,17 @@ void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
     if (earlier != before.end() && *earlier->second == bytes) continue;
     checkWrittenFile(fuzzCase, result, path, bytes);
   }
-  if (fuzzCase.printShopMode()) checkLibraryPair(fuzzCase, result);
+  if (fuzzCase.printShopMode() && !fuzzCase.extra(kExport)) checkLibraryPair(fuzzCase, result);
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> composeFuzzInput(std::uint8_t switches, std::uint8_t modes,
-                                           std::span<const std::uint8_t> image) {
+                                           std::span<const std::uint8_t> image, std::uint8_t extras) {
   std::vector<std::uint8_t> input(kKeywordBytes + image.size());
   input[0] = switches;
   input[1] = modes;
+  input[2] = extras;
   std::copy(image.begin(), image.end(), input.begin() + kKeywordBytes);
   return input;
 }

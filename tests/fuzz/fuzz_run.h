@@ -15,7 +15,7 @@
 
 namespace brackwater::fuzzing {
 
-inline constexpr std::size_t kKeywordBytes = 2;
+inline constexpr std::size_t kKeywordBytes = 3;
 
 // First keyword byte: the plain switches and the directory prefix.
 inline constexpr std::uint8_t kDumpFiles = 0x01;
@@ -33,7 +33,14 @@ inline constexpr std::uint8_t kHires = 0x02;
 inline constexpr std::uint8_t kOldLibraryPair = 0x04;  // a library pair from an earlier run is there
 inline constexpr std::uint8_t kUsageFirst = 0x08;      // a first option "?" asks for the usage text
 inline constexpr std::uint8_t kPlainPrefix = 0x10;     // NAMEPREFIX=p- (the directory prefix wins)
-inline constexpr std::uint8_t kRawSizeBits = 0xE0;     // all three set: the image keeps its raw size
+inline constexpr std::uint8_t kJson = 0x20;            // the run as one JSON document
+inline constexpr std::uint8_t kRawSizeBits = 0xC0;     // both set: the image keeps its raw size
+// Third keyword byte: the newer switches, and containers.
+inline constexpr std::uint8_t kExport = 0x01;
+inline constexpr std::uint8_t kKeepGoing = 0x02;
+inline constexpr std::uint8_t kDeleted = 0x04;
+inline constexpr std::uint8_t kCheck = 0x08;
+inline constexpr std::uint8_t kContainerShape = 0x10;  // the image bytes are wrapped into a container
 
 // The paths of the run, all relative to the current directory.
 inline constexpr const char* kImagePath = "disk.dsk";
@@ -43,7 +50,7 @@ inline constexpr const char* kOutputDirectory = "out";
 
 // The input that runs `image` with the given keyword bytes.
 std::vector<std::uint8_t> composeFuzzInput(std::uint8_t switches, std::uint8_t modes,
-                                           std::span<const std::uint8_t> image);
+                                           std::span<const std::uint8_t> image, std::uint8_t extras = 0);
 
 // Runs the program once on the input, checks every promise, and calls
 // abort() after a message on standard error when one is broken. Returns the

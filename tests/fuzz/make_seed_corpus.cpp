@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/container_encoders.h"
 #include "tests/disk_builder.h"
 #include "tests/fuzz/damaged_disks.h"
 #include "tests/fuzz/fuzz_run.h"
@@ -38,6 +39,7 @@ constexpr CommandLine kCommandLines[] = {
     {"printshop-over-old-pair", fuzz::kVerbose, fuzz::kPrintShop | fuzz::kOldLibraryPair},
     {"hires-and-printshop", fuzz::kVerbose | fuzz::kPrefixDirectory,
      fuzz::kHires | fuzz::kPrintShop | fuzz::kUsageFirst},
+    {"json-dump-verbose", fuzz::kDumpFiles | fuzz::kKeepTail | fuzz::kVerbose | fuzz::kPrefixDirectory, fuzz::kJson},
 };
 
 struct Disk {
@@ -104,6 +106,37 @@ bool writeCorpus(const std::filesystem::path& directory) {
     image.resize(size, 0xA0);
     Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles, fuzz::kRawSizeBits, image);
     if (!writeSeed(directory / ("raw-size-" + std::to_string(size)), input)) return false;
+    ++written;
+  }
+  // The newer switches on the sample disk.
+  const std::uint8_t extras[] = {fuzz::kExport, fuzz::kKeepGoing | fuzz::kDeleted | fuzz::kCheck,
+                                 fuzz::kExport | fuzz::kDeleted | fuzz::kKeepGoing};
+  for (std::uint8_t extra : extras) {
+    Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles | fuzz::kPrefixDirectory, 0, sample, extra);
+    if (!writeSeed(directory / ("sample-extras-" + std::to_string(extra)), input)) return false;
+    ++written;
+  }
+  // The sample disk in every container, and through the container shapes.
+  namespace encode = brackwater::testing;
+  const std::pair<const char*, Image> containers[] = {
+      {"po", encode::prodosOrderImage(sample)},
+      {"2mg", encode::twoImgImage(sample, encode::TwoImgPayload::DosOrder)},
+      {"2mg-nibbles", encode::twoImgImage(sample, encode::TwoImgPayload::Nibbles)},
+      {"nib", encode::nibImage(sample)},
+      {"woz1", encode::wozImage(sample, encode::WozVersion::One)},
+      {"woz2", encode::wozImage(sample, encode::WozVersion::Two)},
+      {"gzip", encode::gzipped(sample)},
+  };
+  for (const auto& [name, image] : containers) {
+    Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles, fuzz::kRawSizeBits, image, fuzz::kCheck);
+    if (!writeSeed(directory / (std::string("container-") + name), input)) return false;
+    ++written;
+  }
+  for (std::uint8_t shape = 0; shape < 8; ++shape) {
+    Image shaped{shape};
+    shaped.insert(shaped.end(), sample.begin(), sample.end());
+    Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles, 0, shaped, fuzz::kContainerShape);
+    if (!writeSeed(directory / ("container-shape-" + std::to_string(shape)), input)) return false;
     ++written;
   }
   std::printf("make_seed_corpus: %d seeds in %s\n", written, directory.c_str());

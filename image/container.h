@@ -1,0 +1,86 @@
+#pragma once
+
+// Recognising the file that holds a DOS volume and reading its tracks in DOS
+// order: plain sector dumps (DOS or ProDOS order, 13-sector, 40-track),
+// 2IMG, NIB and WOZ, any of them gzipped. Sector dumps give every sector at
+// once; NIB and WOZ tracks are decoded from their disk bytes or bits when
+// first asked for, and may fail one sector at a time.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/nibble_track.h"
+#include "image/sector_status.h"
+#include "image/woz.h"
+
+namespace brackwater {
+
+enum class ContainerKind { DosOrderDump, ProdosOrderDump, Dos32Dump, TwoImg, Nib, Woz1, Woz2 };
+
+// An opened container: owns the file's bytes (inflated, if they were gzipped).
+class Container {
+ public:
+  ContainerKind kind() const { return kind_; }
+  bool gzipped() const { return gzipped_; }
+  // 35 x 16, 40 x 16 (a 163,840-byte dump) or 35 x 13.
+  Geometry geometry() const { return geometry_; }
+  // "DOS-order dump", "ProDOS-order dump", "13-sector dump", "2IMG", "NIB",
+  // "WOZ 1" or "WOZ 2", followed by " (gzip)" when the file was gzipped.
+  std::string_view containerName() const { return name_; }
+  // "DOS order", "ProDOS order", "nibbles (6-and-2)", "nibbles (5-and-3)",
+  // "bit stream (6-and-2)" or "bit stream (5-and-3)".
+  std::string_view orderName() const;
+  // True for NIB and WOZ (also inside 2IMG): decoding a track costs enough
+  // to wait until one of its sectors is needed.
+  bool decodesOnDemand() const { return layout_ == Layout::Nibbles || layout_ == Layout::BitStream; }
+
+  // Writes track `track`'s sectors in DOS order into `into`
+  // (geometry().sectorsPerTrack * 256 bytes) and one status per sector into
+  // `statuses`. An unreadable sector's bytes are zeros; a track outside the
+  // geometry is all TrackMissing.
+  void decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const;
+
+  // Remarks about the container to show as warnings, one full sentence each
+  // (a CRC32 mismatch, a file cut short, odd header fields).
+  std::span<const std::string> notes() const { return notes_; }
+
+ private:
+  enum class Layout : std::uint8_t { DosOrder, ProdosOrder, Nibbles, BitStream };
+  friend class ContainerRecogniser;
+
+  std::vector<std::uint8_t> bytes_;
+  ContainerKind kind_ = ContainerKind::DosOrderDump;
+  Layout layout_ = Layout::DosOrder;
+  SectorFormat format_ = SectorFormat::Sixteen;
+  Geometry geometry_{};
+  bool gzipped_ = false;
+  std::size_t dataOffset_ = 0;      // first byte of the sectors or NIB tracks
+  std::size_t nibTrackLength_ = 0;  // NIB tracks
+  std::array<WozTrack, kWozVolumeTracks> wozTracks_{};
+  std::string name_;
+  std::vector<std::string> notes_;
+};
+
+struct ContainerOpening {
+  enum class Outcome { Opened, NotRecognised, Refused } outcome = Outcome::NotRecognised;
+  std::optional<Container> container;  // when Opened
+  // When Refused: one line, no newline, naming the file, what it is and the
+  // header field or chunk that stops it.
+  std::string refusal;
+};
+
+// `fileBytes` is the whole file; `fileName` the name as the user gave it. A
+// 143,360-byte file is a sector dump, in ProDOS order when the name ends in
+// ".po" (any case), else in DOS order. Any other file is known by its content
+// (gzip, 2IMG, WOZ) or its length (NIB, 116,480-byte 13-sector dump,
+// 163,840-byte 40-track dump); a gzipped file by what it inflates to, with
+// ".gz" left off the name for the ".po" rule.
+ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_view fileName);
+
+}  // namespace brackwater

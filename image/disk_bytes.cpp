@@ -1,0 +1,132 @@
+#include "image/disk_bytes.h"
+
+namespace brackwater {
+namespace {
+
+// The value of each disk byte under an encoding; bytes the encoding never
+// writes carry a flag above the value's bits, so that one OR over a whole
+// field tells whether any byte was foreign.
+constexpr std::uint16_t kNotADataByte = 0x100;
+
+// 6-and-2 values come shifted left two places, ready to become a data
+// byte's top six bits; the chaining XOR works the same on shifted values.
+constexpr std::array<std::uint16_t, 256> kSixAndTwoShiftedValues = [] {
+  std::array<std::uint16_t, 256> values{};
+  values.fill(kNotADataByte);
+  for (std::size_t value = 0; value < 64; ++value) {
+    values[kSixAndTwoDiskBytes[value]] = static_cast<std::uint16_t>(value << 2);
+  }
+  return values;
+}();
+
+constexpr std::array<std::uint16_t, 256> kFiveAndThreeValues = [] {
+  std::array<std::uint16_t, 256> values{};
+  values.fill(kNotADataByte);
+  for (std::size_t value = 0; value < 32; ++value)
+    values[kFiveAndThreeDiskBytes[value]] = static_cast<std::uint16_t>(value);
+  return values;
+}();
+
+// The low two bits of a data byte from an auxiliary value (kept shifted like
+// the others): pair `pair` of the value, its two bits swapped.
+constexpr std::array<std::array<std::uint8_t, 256>, 3> kLowBitPairs = [] {
+  std::array<std::array<std::uint8_t, 256>, 3> pairs{};
+  for (unsigned pair = 0; pair < 3; ++pair) {
+    for (unsigned shifted = 0; shifted < 256; ++shifted) {
+      const unsigned bits = (shifted >> (2 + 2 * pair)) & 3;
+      pairs[pair][shifted] = static_cast<std::uint8_t>((bits & 1) << 1 | bits >> 1);
+    }
+  }
+  return pairs;
+}();
+
+constexpr std::size_t kAuxiliaryValues = 86;
+
+SectorStatus checkEnd(const std::uint8_t* end, std::uint16_t foreign, std::uint16_t running,
+                      std::uint16_t checksum) {
+  if ((foreign | checksum) & kNotADataByte) return SectorStatus::BadDiskByte;
+  if (running != checksum) return SectorStatus::DataChecksum;
+  if (end[0] != 0xDE || end[1] != 0xAA) return SectorStatus::DataEpilogueMissing;
+  return SectorStatus::Read;
+}
+
+}  // namespace
+
+// The data bytes are built while the chain is undone, straight into `into`;
+// a field that fails its checks leaves them there for the caller to clear.
+SectorStatus decodeSixAndTwoField(const std::uint8_t* field, std::uint8_t* into) {
+  const auto& values = kSixAndTwoShiftedValues;
+  std::uint16_t foreign = 0;
+  std::uint16_t running = 0;
+  // Auxiliary value k carries the low bit pairs of bytes k, k + 86 and
+  // k + 172; the 256 values after them are the bytes' top six bits.
+  // Every loop count here is even: two values a turn halve the loop's own
+  // cost.
+  std::uint8_t auxiliary[kAuxiliaryValues];
+  auto undo = [&](std::uint8_t diskByte) {
+    const std::uint16_t value = values[diskByte];
+    foreign |= value;
+    running ^= value;
+    return static_cast<std::uint8_t>(running);
+  };
+  for (std::size_t k = 0; k < kAuxiliaryValues; k += 2) {
+    auxiliary[k] = undo(field[k]);
+    auxiliary[k + 1] = undo(field[k + 1]);
+  }
+  const std::uint8_t* top = field + kAuxiliaryValues;
+  for (std::size_t pair = 0; pair < 3; ++pair) {
+    const std::size_t first = pair * kAuxiliaryValues;
+    const std::size_t count = pair < 2 ? kAuxiliaryValues : 256 - first;
+    const std::uint8_t* lowBits = kLowBitPairs[pair].data();
+    const std::uint8_t* from = top + first;
+    std::uint8_t* to = into + first;
+    for (std::size_t k = 0; k < count; k += 2) {
+      to[k] = undo(from[k]) | lowBits[auxiliary[k]];
+      to[k + 1] = undo(from[k + 1]) | lowBits[auxiliary[k + 1]];
+    }
+  }
+  return checkEnd(field + kSixAndTwoFieldBytes, foreign, running, values[field[kSixAndTwoFieldBytes - 1]]);
+}
+
+SectorStatus decodeFiveAndThreeField(const std::uint8_t* field, std::uint8_t* into) {
+  constexpr std::size_t kValueCount = kFiveAndThreeFieldBytes - 1;  // 410
+  std::uint16_t foreign = 0;
+  std::uint16_t running = 0;
+  std::uint8_t values[kValueCount];
+  auto undo = [&](std::uint8_t diskByte) {
+    const std::uint16_t value = kFiveAndThreeValues[diskByte];
+    foreign |= value;
+    running ^= value;
+    return static_cast<std::uint8_t>(running);
+  };
+  for (std::size_t i = 0; i < kValueCount; i += 2) {
+    values[i] = undo(field[i]);
+    values[i + 1] = undo(field[i + 1]);
+  }
+  const SectorStatus status =
+      checkEnd(field + kFiveAndThreeFieldBytes, foreign, running, kFiveAndThreeValues[field[kValueCount]]);
+  if (status != SectorStatus::Read) return status;
+  // The disk holds the 154 low-bit values last one first, then the 256 top
+  // parts in order. Bytes 0-254 go in groups of five; group g uses entry
+  // 50 - g of each 51-entry section. The low three bits of a group's first
+  // three bytes sit whole in bits 4-2 of its three low-bit values; those of
+  // the fourth and fifth are spread one bit each over bits 1 and 0.
+  const std::uint8_t* top = values + 154;
+  auto low = [&values](int index) { return values[153 - index]; };
+  for (int group = 0; group < 51; ++group) {
+    const int entry = 50 - group;
+    const std::uint8_t first = low(entry), second = low(entry + 51), third = low(entry + 102);
+    std::uint8_t* bytes = into + 5 * group;
+    bytes[0] = static_cast<std::uint8_t>((top[entry] << 3) | ((first >> 2) & 7));
+    bytes[1] = static_cast<std::uint8_t>((top[entry + 51] << 3) | ((second >> 2) & 7));
+    bytes[2] = static_cast<std::uint8_t>((top[entry + 102] << 3) | ((third >> 2) & 7));
+    bytes[3] = static_cast<std::uint8_t>((top[entry + 153] << 3) | (first & 2) << 1 | (second & 2) |
+                                         (third & 2) >> 1);
+    bytes[4] = static_cast<std::uint8_t>((top[entry + 204] << 3) | (first & 1) << 2 | (second & 1) << 1 |
+                                         (third & 1));
+  }
+  into[255] = static_cast<std::uint8_t>((top[255] << 3) | (low(153) & 7));
+  return SectorStatus::Read;
+}
+
+}  // namespace brackwater

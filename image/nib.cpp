@@ -1,0 +1,21 @@
+#include "image/nib.h"
+
+namespace brackwater {
+
+std::size_t nibTrackLength(std::size_t fileSize) {
+  if (fileSize == kNibTracks * kNibTrackBytes) return kNibTrackBytes;
+  if (fileSize == kNibTracks * kShortNibTrackBytes) return kShortNibTrackBytes;
+  return 0;
+}
+
+SectorFormat nibSectorFormat(std::span<const std::uint8_t> tracks) {
+  return countAddressPrologues(tracks.data(), tracks.size()).format();
+}
+
+void decodeNibTrack(const std::uint8_t* tracks, std::size_t trackLength, int track, SectorFormat format,
+                    std::uint8_t* into, SectorStatus* statuses) {
+  const TrackBytes ring{tracks + static_cast<std::size_t>(track) * trackLength, trackLength, true};
+  decodeNibbleTrack(ring, track, format, into, statuses);
+}
+
+}  // namespace brackwater

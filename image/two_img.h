@@ -1,0 +1,40 @@
+#pragma once
+
+// 2IMG files: a 64-byte header (little-endian fields) in front of a sector
+// dump in DOS or ProDOS order or of NIB tracks, with an optional comment and
+// creator data after it.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brackwater {
+
+bool hasTwoImgSignature(std::span<const std::uint8_t> bytes);
+
+enum class TwoImgFormat : std::uint8_t { DosOrder = 0, ProdosOrder = 1, Nibbles = 2 };
+
+struct TwoImgHeader {
+  TwoImgFormat format = TwoImgFormat::DosOrder;
+  std::size_t dataOffset = 0;
+  std::size_t dataLength = 0;
+  int volume = 254;     // from the flags when they carry one
+  bool locked = false;  // the flags' write-protect bit
+};
+
+struct TwoImgReading {
+  bool accepted = false;
+  TwoImgHeader header;             // when accepted: the payload lies inside the file
+  std::vector<std::string> notes;  // odd fields that do not stop the reading
+  std::string refusal;             // when not accepted: one line naming the field
+};
+
+// Checks the header of `file` (which starts "2IMG") against its length; the
+// payload must be a 16-sector 5.25-inch disk. `fileName` goes into the
+// refusal line.
+TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> file, std::string_view fileName);
+
+}  // namespace brackwater

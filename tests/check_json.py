@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""check_json.py BRACKWATER MAKE_JSON_DISKS WORKDIR
+
+Runs the real program in JSON mode on the disks make_json_disks builds and
+on runs that never reach a disk, reads every document back with Python's
+own JSON parser, and compares it field by field with:
+  - what the disk holds, read here from the image bytes on their own
+    (VTOC, catalog, track/sector lists, headers, text lengths);
+  - what the text mode of the same run prints: every listing line and
+    every message must be found in the document;
+  - the files the run wrote, for their names and sizes.
+Exits 1 after printing every difference found, 0 when there is none.
+"""
+
+import json
+import os
+import subprocess
+import sys
+
+DISK_SIZE = 143360
+TRACKS, SECTORS = 35, 16
+# The listing's letters for the type bits, highest bit first.
+TYPE_LETTERS = [(0x40, "L"), (0x20, "a"), (0x10, "s"), (0x08, "R"), (0x04, "B"), (0x02, "A"), (0x01, "I")]
+
+problems = []
+
+
+def problem(case, text):
+    problems.append(f"{case}: {text}")
+
+
+def expect_equal(case, what, got, wanted):
+    if got != wanted:
+        problem(case, f"{what} is {got!r}, wanted {wanted!r}")
+
+
+def strict_document(case, output):
+    """The one line of standard output as JSON, strictly; None if it is not."""
+    if not output.endswith(b"\n") or output.count(b"\n") != 1:
+        problem(case, f"standard output is not one line ended by a line feed: {output[:200]!r}")
+        return None
+
+    def no_duplicates(pairs):
+        keys = [key for key, _ in pairs]
+        if len(keys) != len(set(keys)):
+            raise ValueError(f"a key given twice in {keys}")
+        return dict(pairs)
+
+    def no_constants(name):
+        raise ValueError(f"{name} is not JSON")
+
+    try:
+        text = output.decode("utf-8", errors="strict")
+        return json.loads(text, object_pairs_hook=no_duplicates, parse_constant=no_constants)
+    except (UnicodeDecodeError, ValueError) as error:
+        problem(case, f"not a JSON document: {error}")
+        return None
+
+
+# ---- The disk as its bytes say, read without the program.
+
+def read_disk(image):
+    def sector(track, sec):
+        start = (track * SECTORS + sec) * 256
+        return image[start:start + 256]
+
+    def on_disk(link):
+        return link[0] < TRACKS and link[1] < SECTORS
+
+    vtoc = sector(17, 0)
+    free = sum(bin((vtoc[0x38 + 4 * t] << 8) | vtoc[0x39 + 4 * t]).count("1") for t in range(TRACKS))
+    volume = {
+        "volume_number": vtoc[6], "dos_release": vtoc[3], "catalog_sector": [vtoc[1], vtoc[2]],
+        "free_sectors": free, "tracks": TRACKS, "sectors_per_track": SECTORS, "size": DISK_SIZE,
+    }
+    entries = []
+    link, seen = (vtoc[1], vtoc[2]), set()
+    while link != (0, 0) and on_disk(link) and link not in seen:
+        seen.add(link)
+        catalog = sector(*link)
+        for index in range(7):
+            raw = catalog[0x0B + 35 * index:0x0B + 35 * index + 35]
+            if raw[0] == 0xFF or (raw[0] == 0 and raw[1] == 0):
+                continue
+            entries.append(read_entry(raw, sector, on_disk))
+        link = (catalog[1], catalog[2])
+    return volume, entries
+
+
+def read_entry(raw, sector, on_disk):
+    type_byte = raw[2]
+    name_bytes = raw[3:33]
+    entry = {
+        "name": bytes(b & 0x7F for b in name_bytes).decode("ascii").rstrip(" "),
+        "raw_name": name_bytes.hex().upper(),
+        "type_byte": type_byte,
+        "locked": type_byte >= 0x80,
+        "sector_count": raw[33] | raw[34] << 8,
+    }
+    letters = "T" if type_byte & 0x7F == 0 else ""
+    entry["type_letters"] = letters + "".join(letter for bit, letter in TYPE_LETTERS if type_byte & bit)
+    positions, lists, link, seen = {}, 0, (raw[0], raw[1]), set()
+    while link != (0, 0):
+        if not on_disk(link) or link in seen:
+            entry["broken"] = True
+            return entry
+        seen.add(link)
+        lst = sector(*link)
+        lists += 1
+        offset = lst[5] | lst[6] << 8
+        for pair in range(122):
+            data = (lst[12 + 2 * pair], lst[13 + 2 * pair])
+            if data != (0, 0):
+                positions[offset + pair] = data
+        link = (lst[1], lst[2])
+    entry["list_sectors"] = lists
+    if not positions:
+        entry["empty"] = True
+        return entry
+    count = max(positions) + 1
+    entry["data_length"] = count * 256
+    binary, basic, text = type_byte & 0x04, type_byte & 0x03, type_byte & 0x7F == 0
+    if binary or basic:
+        first = sector(*positions[0])
+        words = (first[0] | first[1] << 8, first[2] | first[3] << 8)
+        if binary:
+            entry["address"], entry["length"] = words
+            entry["data_length"] = words[1] + 4
+        else:
+            entry["length"] = words[0]
+        if basic:
+            entry["data_length"] = words[0] + 2
+    if text:
+        length = 0
+        for position in range(count):
+            if position not in positions:
+                break
+            data = sector(*positions[position])
+            if 0 in data:
+                length += data.index(0)
+                break
+            length += 256
+        entry["data_length"] = length
+    return entry
+
+
+# ---- One run, in both modes.
+
+def run(case, arguments, cwd):
+    json_run = subprocess.run(arguments + ["JSON"], cwd=cwd, capture_output=True, timeout=60)
+    text_run = subprocess.run(arguments, cwd=cwd, capture_output=True, timeout=60)
+    if json_run.returncode != text_run.returncode:
+        problem(case, f"exit status {json_run.returncode} with JSON, {text_run.returncode} without")
+    if json_run.stderr:
+        problem(case, f"standard error without VERBOSE: {json_run.stderr[:200]!r}")
+    document = strict_document(case, json_run.stdout)
+    if document is None:
+        return None
+    expect_equal(case, "schema_version", document.get("schema_version"), 1)
+    expect_equal(case, "program name", document.get("program", {}).get("name"), "brackwater")
+    if not isinstance(document.get("program", {}).get("version"), str):
+        problem(case, "no program version")
+    result = document.get("result", {})
+    expect_equal(case, "exit_status", result.get("exit_status"), json_run.returncode)
+    expect_equal(case, "result ok", result.get("ok"), json_run.returncode == 0)
+    compare_with_text(case, document, text_run.stdout.decode("latin-1"))
+    return document
+
+
+def listing_line(entry):
+    """The text listing's line, rebuilt from the document."""
+    shown = "".join(chr(b & 0x7F) if (b & 0x7F) >= 0x20 else "_" for b in bytes.fromhex(entry["raw_name"]))
+    if entry.get("deleted"):
+        shown = shown[:29]
+    line = f"{'*' if entry['locked'] else ' '}{entry['type_letters']} {entry['sector_count']:03d} {shown}"
+    if "address" in entry:
+        line += f",A${entry['address']:X},L${entry['length']:X}"
+        if entry["type_byte"] & 0x03:
+            line += f",L${entry['address']:X}"
+    elif "length" in entry:
+        line += f",L${entry['length']:X}"
+    return line
+
+
+def compare_with_text(case, document, text):
+    """Every line the text mode prints is in the document: the listing as
+    entries, the messages as strings, in the same order."""
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if "usage" in document:
+        usage = document["usage"]
+        if not text.startswith(usage):
+            problem(case, "the usage text differs from the text mode's")
+        lines = text[len(usage):].split("\n")[:-1]
+    expected = []
+    for entry in document.get("entries", []):
+        if entry.get("deleted"):
+            expected += [entry["listing_line"]] + entry.get("messages", [])
+            continue
+        expected += entry.get("messages", [])
+        if entry.get("listed"):
+            expected.append(listing_line(entry))
+    check = document.get("check", {}).get("text", [])
+    run_messages = document.get("messages", [])
+    # The run's own messages come before the walk or after it, the count of
+    # failed files before the health report.
+    for split in range(len(run_messages) + 1):
+        before, after = run_messages[:split], run_messages[split:]
+        if lines in (before + expected + check + after, before + expected + after + check):
+            return
+    problem(case, f"the text mode prints {lines!r}\nthe document gives {run_messages!r} and {expected!r}")
+
+
+def compare_with_disk(case, document, image_path, keep_going=False):
+    volume, entries = read_disk(open(image_path, "rb").read())
+    image = document.get("image", {})
+    for field, wanted in volume.items():
+        expect_equal(case, f"image {field}", image.get(field), wanted)
+    expect_equal(case, "image container", image.get("container"), "DOS-order dump")
+    got = document.get("entries", [])
+    for index, wanted in enumerate(entries):
+        if index >= len(got):
+            problem(case, f"entry {index} ({wanted['name']}) missing")
+            return
+        entry = got[index]
+        where = f"entry {index} ({wanted['name']})"
+        for field in ("name", "raw_name", "type_byte", "type_letters", "locked", "sector_count"):
+            expect_equal(case, f"{where} {field}", entry.get(field), wanted[field])
+        if wanted.get("broken"):
+            expect_equal(case, f"{where} ok", entry.get("ok"), False)
+            if not entry.get("messages"):
+                problem(case, f"{where} failed without a message")
+            if not keep_going:
+                expect_equal(case, "entries after a broken one", len(got), index + 1)
+                return
+            continue
+        expect_equal(case, f"{where} ok", entry.get("ok"), True)
+        expect_equal(case, f"{where} listed", entry.get("listed"), not wanted.get("empty") or keep_going)
+        if not entry.get("listed"):
+            continue
+        for field in ("address", "length", "data_length", "list_sectors"):
+            if field in wanted:
+                expect_equal(case, f"{where} {field}", entry.get(field), wanted[field])
+        for field in ("address", "length"):
+            if field not in wanted and field in entry:
+                problem(case, f"{where} has {field} {entry[field]} that the disk does not give")
+    expect_equal(case, "entry count", len(got), len(entries))
+
+
+def compare_outputs(case, document, cwd):
+    written = 0
+    for entry in document.get("entries", []):
+        output = entry.get("output")
+        if output is None and not entry.get("listed"):
+            continue  # passed over before anything was planned for it
+        if output is None:
+            problem(case, f"entry {entry.get('name')!r} has no output under DUMPFILES")
+            continue
+        if output.get("written"):
+            written += 1
+            path = os.path.join(cwd, output["name"])
+            if not os.path.isfile(path):
+                problem(case, f"output {output['name']!r} is not there")
+            else:
+                expect_equal(case, f"bytes of {output['name']!r}", output.get("bytes"), os.path.getsize(path))
+        elif not isinstance(output.get("reason"), str):
+            problem(case, f"entry {entry.get('name')!r} not written and no reason given")
+    return written
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    program, make_disks, workdir = (os.path.abspath(argument) for argument in sys.argv[1:])
+    os.makedirs(workdir, exist_ok=True)
+    subprocess.run([make_disks, workdir], check=True)
+    with open(os.path.join(workdir, "short.dsk"), "wb") as short:
+        short.write(bytes(1000))
+
+    for disk in ("sample.dsk", "types.dsk", "damaged.dsk"):
+        path = os.path.join(workdir, disk)
+        document = run(disk, [program, f"DISKIMAGE={disk}"], workdir)
+        if document is not None:
+            compare_with_disk(disk, document, path)
+        case = f"{disk} KEEPGOING"
+        document = run(case, [program, f"DISKIMAGE={disk}", "KEEPGOING"], workdir)
+        if document is not None:
+            compare_with_disk(case, document, path, keep_going=True)
+            failed = sum(1 for entry in document["entries"] if not entry["ok"])
+            if failed:
+                expect_equal(case, "summary failed_files", document.get("summary", {}).get("failed_files"), failed)
+
+    outputs = os.path.join(workdir, "out")
+    for name in os.listdir(outputs) if os.path.isdir(outputs) else []:
+        os.remove(os.path.join(outputs, name))
+    os.makedirs(outputs, exist_ok=True)
+    case = "types.dsk DUMPFILES"
+    document = run(case, [program, "DISKIMAGE=types.dsk", "DUMPFILES", "NAMEPREFIX=out/"], workdir)
+    if document is not None and compare_outputs(case, document, workdir) == 0:
+        problem(case, "no file written")
+
+    # Runs that never reach a disk: one line all the same, with the reason.
+    for case, arguments, status in [
+        ("missing image", ["DISKIMAGE=missing.dsk"], 20),
+        ("wrong size", ["DISKIMAGE=short.dsk"], 20),
+        ("no image name", ["VERBOSE"], 10),
+        ("usage first", ["?", "DISKIMAGE=sample.dsk"], 0),
+        ("option too long", ["NAMEPREFIX=" + "x" * 300, "DISKIMAGE=sample.dsk"], 10),
+        ("printshop pair over the image", ["DISKIMAGE=sample.nam", "PRINTSHOP"], 10),
+    ]:
+        document = run(case, [program] + arguments, workdir)
+        if document is None:
+            continue
+        expect_equal(case, "exit status", document["result"]["exit_status"], status)
+        if status != 0 and not document.get("messages"):
+            problem(case, "no message says why the run failed")
+
+    for line in problems:
+        print(line)
+    print(f"check_json.py: {len(problems)} problem(s)")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
