@@ -2,7 +2,7 @@
 
 namespace brackwater {
 
-const std::string_view kUsageText =
+constexpr std::string_view kUsageText =
     "Brackwater is a utility for extracting all files from an Apple II\n"
     "DOS 3.3 disk image file (like the kinds made from ADT the Apple Disk\n"
     "Transfer utility).  The files are written to the current directory,\n"
@@ -77,8 +77,10 @@ const std::string_view kUsageText =
     "--help or -h alone prints this text; --version prints the version.\n"
     "\n";
 
-const std::string_view kVersionLine = "brackwater " BRACKWATER_VERSION "\n";
+constexpr std::string_view kVersionLine = "brackwater " BRACKWATER_VERSION "\n";
 
-const std::string_view kNewerKeywordsText = kUsageText.substr(kUsageText.find("Newer keywords:\n"));
+// Constant-initialized like the text itself, so that no other file can see
+// it empty while the program starts.
+constexpr std::string_view kNewerKeywordsText = kUsageText.substr(kUsageText.find("Newer keywords:\n"));
 
 }  // namespace brackwater
