@@ -30,17 +30,17 @@ bool readPlainDump(const ImageLoad& load, InputFile& stream, DiskImage& image) {
 // needed for nibble and bit-stream images.
 bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, DiskImage& image) {
   if (size > kLargestContainer) return fail(load, LoadFailure::WrongSize, size);
-  // Read through a small buffer into reserved room: a vector of the file's
-  // size would first be filled with zeros, and one large copy costs the C
-  // library a byte-at-a-time string move.
+  // Grow the reserved room a small step at a time and read straight into
+  // it: a vector of the file's size at once would be filled with zeros in
+  // one large string store, and a copy through a buffer costs a second pass.
+  constexpr std::size_t kStep = 2048;  // below the C library's threshold for string stores
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(size));
-  std::uint8_t buffer[2048];  // small copies: the C library moves them with vector loads
-  for (std::size_t left = static_cast<std::size_t>(size); left > 0;) {
-    std::size_t wanted = left < sizeof buffer ? left : sizeof buffer;
-    if (stream.read(buffer, wanted) != wanted) return fail(load, LoadFailure::CannotRead);
-    bytes.insert(bytes.end(), buffer, buffer + wanted);
-    left -= wanted;
+  for (std::size_t done = 0, total = static_cast<std::size_t>(size); done < total;) {
+    std::size_t wanted = total - done < kStep ? total - done : kStep;
+    bytes.resize(done + wanted);
+    if (stream.read(bytes.data() + done, wanted) != wanted) return fail(load, LoadFailure::CannotRead);
+    done += wanted;
   }
   ContainerOpening opening = openContainer(std::move(bytes), load.imageName);
   // A file of no kind read here says what it always said, its size.

@@ -89,7 +89,14 @@ void compareWithFreeSectorMap(const DiskImage& image, const SectorOwnership& own
   for (int track = 0; track < tracks; ++track) {
     for (int sector = 0; sector < sectorsPerTrack; ++sector) {
       SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
-      if (image.statusOf(ref) != SectorStatus::Read) unreadable.sectors.push_back(ref);
+      SectorStatus status = image.statusOf(ref);
+      // A sector whose data field was never written (DOS 3.2's INIT writes
+      // none, and its DOS image leaves the end of track 2 unwritten) is
+      // normal while it is free and nothing owns it, or it is DOS's.
+      OwnerKind owner = owners.ownerOf(ref).kind;
+      bool neverWritten = status == SectorStatus::NoDataField && owners.vtocReadable() &&
+                          ((owners.isMarkedFree(ref) && owner == OwnerKind::Nobody) || owner == OwnerKind::Dos);
+      if (status != SectorStatus::Read && !neverWritten) unreadable.sectors.push_back(ref);
     }
     if (!owners.vtocReadable()) continue;
     unsigned free = owners.freeBitsOf(track);
