@@ -120,15 +120,18 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   VolumeState* state = &volumeState;
   Extraction run{settings, state->image, state->map, events, files, slots, std::nullopt};
   containerTracks.container.reset();
+  containerTracks.name = {};
   if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks}, state->image, run.imageIdentity)) {
     return false;
   }
   // A container may hold something else than a DOS volume: say what, once.
-  if (containerTracks.container) {
+  // (A 143,360-byte file, a ProDOS-order dump too, keeps the VTOC check's
+  // own messages.)
+  if (!containerTracks.name.empty() && containerTracks.name != "ProDOS-order dump") {
     ForeignVolume foreign = recogniseForeignVolume(state->image);
     if (foreign != ForeignVolume::None) {
       Message line;
-      line << "The image \"" << settings.imageName << "\" (" << containerTracks.container->containerName()
+      line << "The image \"" << settings.imageName << "\" (" << containerTracks.name
            << ") holds " << describe(foreign) << "; only DOS 3.3 and DOS 3.2 volumes are read.";
       events.loadFailed(LoadFailure::Refused, 0, line.view());
       return false;

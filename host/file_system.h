@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,21 @@ class InputFile {
   virtual bool seekToStart() = 0;
   // Reads up to `size` bytes; returns how many arrived.
   virtual std::size_t read(std::uint8_t* into, std::size_t size) = 0;
+  // Reads the next bytes into several places, each filled in turn; returns
+  // how many arrived in all.
+  struct Piece {
+    std::uint8_t* into;
+    std::size_t size;
+  };
+  virtual std::size_t readPieces(std::span<const Piece> pieces) {
+    std::size_t total = 0;
+    for (const Piece& piece : pieces) {
+      std::size_t got = read(piece.into, piece.size);
+      total += got;
+      if (got != piece.size) break;
+    }
+    return total;
+  }
   virtual std::optional<FileIdentity> identity() const = 0;
 };
 

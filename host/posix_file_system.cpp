@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,34 @@ class PosixInputFile final : public InputFile {
       total += static_cast<std::size_t>(got);
     }
     return total;
+  }
+  // One system call for all the pieces when the kernel delivers them whole.
+  std::size_t readPieces(std::span<const Piece> pieces) override {
+    constexpr std::size_t kMostPieces = 16;
+    if (pieces.size() > kMostPieces) return InputFile::readPieces(pieces);
+    iovec vectors[kMostPieces];
+    std::size_t wanted = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      vectors[i] = {pieces[i].into, pieces[i].size};
+      wanted += pieces[i].size;
+    }
+    ssize_t got;
+    do {
+      got = ::readv(fd_, vectors, static_cast<int>(pieces.size()));
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(wanted)) return wanted;
+    // A short read: go on piece by piece from where it stopped.
+    std::size_t done = got > 0 ? static_cast<std::size_t>(got) : 0;
+    for (const Piece& piece : pieces) {
+      if (done >= piece.size) {
+        done -= piece.size;
+        continue;
+      }
+      std::size_t more = read(piece.into + done, piece.size - done);
+      if (more != piece.size - done) return 0;
+      done = 0;
+    }
+    return wanted;
   }
   std::optional<FileIdentity> identity() const override {
     struct stat status;

@@ -1,6 +1,10 @@
 #include "image/image_loader.h"
 
+#include <array>
 #include <cctype>
+
+#include "image/sector_order.h"
+#include "image/two_img.h"
 
 namespace brackwater {
 namespace {
@@ -25,11 +29,60 @@ bool readPlainDump(const ImageLoad& load, InputFile& stream, DiskImage& image) {
   return true;
 }
 
+// A ProDOS-order volume read straight into DOS order: each track's sixteen
+// sectors go to their places in one read.
+bool readProdosOrderInPlace(InputFile& stream, DiskImage& image) {
+  for (int track = 0; track < kDos33Geometry.tracks; ++track) {
+    std::array<InputFile::Piece, 16> pieces;
+    std::uint8_t* trackStart = image.bytes() + static_cast<std::size_t>(track) * 16 * kSectorSize;
+    for (std::size_t position = 0; position < pieces.size(); ++position) {
+      // The map between DOS sectors and ProDOS positions is its own inverse.
+      pieces[position] = {trackStart + kProdosPositionOfDosSector[position] * kSectorSize, kSectorSize};
+    }
+    if (stream.readPieces(pieces) != 16 * kSectorSize) return false;
+  }
+  return true;
+}
+
+// The sector dumps that need no decoding: a ProDOS-order dump, and a 2IMG
+// whose header is the usual one and whose sectors follow it. They are read
+// straight into the image, as a plain dump is; anything else goes the
+// general way. `handled` says whether this way took the file.
+bool readSectorDumpInPlace(const ImageLoad& load, InputFile& stream, std::int64_t size, DiskImage& image,
+                           bool& handled) {
+  handled = false;
+  bool prodosOrder = size == static_cast<std::int64_t>(kDiskImageSize);  // and named .po
+  std::array<std::uint8_t, 64> header{};
+  if (!prodosOrder) {
+    if (size < static_cast<std::int64_t>(header.size())) return true;
+    if (stream.read(header.data(), header.size()) != header.size()) return fail(load, LoadFailure::CannotRead);
+    TwoImgReading reading = hasTwoImgSignature(header) ? readTwoImgHeader(header, static_cast<std::uint64_t>(size),
+                                                                          load.imageName)
+                                                       : TwoImgReading{};
+    bool usual = reading.accepted && reading.notes.empty() && reading.header.format != TwoImgFormat::Nibbles &&
+                 reading.header.dataOffset == header.size();
+    if (!usual) return stream.seekToStart() || fail(load, LoadFailure::CannotSeekToStart);
+    prodosOrder = reading.header.format == TwoImgFormat::ProdosOrder;
+  }
+  handled = true;
+  if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
+  image.reset(kDos33Geometry);
+  bool whole = prodosOrder ? readProdosOrderInPlace(stream, image)
+                           : stream.read(image.bytes(), kDiskImageSize) == kDiskImageSize;
+  if (!whole) return fail(load, LoadFailure::CannotRead);
+  load.tracks.name = size == static_cast<std::int64_t>(kDiskImageSize) ? "ProDOS-order dump" : "2IMG";
+  load.events.containerLoaded(load.tracks.name, prodosOrder ? "ProDOS order" : "DOS order", 0);
+  return true;
+}
+
 // Any other file: read whole, recognised by its content or size, and its
 // sectors put in DOS order, at once for sector dumps and track by track as
 // needed for nibble and bit-stream images.
 bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, DiskImage& image) {
   if (size > kLargestContainer) return fail(load, LoadFailure::WrongSize, size);
+  bool handled = false;
+  if (!readSectorDumpInPlace(load, stream, size, image, handled)) return false;
+  if (handled) return true;
   // Grow the reserved room a small step at a time and read straight into
   // it: a vector of the file's size at once would be filled with zeros in
   // one large string store, and a copy through a buffer costs a second pass.
@@ -51,6 +104,7 @@ bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, 
   }
   load.tracks.container = std::move(opening.container);
   const Container& container = *load.tracks.container;
+  load.tracks.name = container.containerName();
   for (const std::string& note : container.notes()) load.events.containerNote(note);
   Geometry geometry = container.geometry();
   image.reset(geometry);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/file_system.h"
@@ -17,6 +18,8 @@ namespace brackwater {
 class ContainerTracks final : public TrackSource {
  public:
   std::optional<Container> container;
+  // What the image came from when it was no plain dump; empty for one.
+  std::string_view name;
   void decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const override {
     container->decodeTrack(track, into, statuses);
   }

@@ -53,8 +53,14 @@ bool hasTwoImgSignature(std::span<const std::uint8_t> bytes) {
 }
 
 TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> file, std::string_view fileName) {
-  if (file.size() < kMinimumHeaderLength) {
-    return refuse(fileName, joined({"is cut short: the file has ", std::to_string(file.size()),
+  return readTwoImgHeader(file.first(std::min<std::size_t>(file.size(), kUsualHeaderLength)), file.size(), fileName);
+}
+
+TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> header, std::uint64_t fileSize,
+                               std::string_view fileName) {
+  std::span<const std::uint8_t> file = header;  // the header fields all lie in its first 64 bytes
+  if (fileSize < kMinimumHeaderLength || header.size() < kMinimumHeaderLength) {
+    return refuse(fileName, joined({"is cut short: the file has ", std::to_string(fileSize),
                                     " bytes, fewer than the 52 of the shortest header."}));
   }
   const std::uint16_t headerLength = word16(file, 0x08);
@@ -91,10 +97,10 @@ TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> file, std::string_v
                                     std::to_string(blockCount), ") sets it."}));
   }
   const std::uint64_t dataEnd = std::uint64_t{dataOffset} + dataLength;
-  if (dataEnd > file.size()) {
+  if (dataEnd > fileSize) {
     return refuse(fileName,
                   joined({"says its data runs to byte ", std::to_string(dataEnd),
-                          ", past the end of the file (", std::to_string(file.size()), " bytes)."}));
+                          ", past the end of the file (", std::to_string(fileSize), " bytes)."}));
   }
   if (format == 1 && blockCount != 0 && std::uint64_t{blockCount} * kBlockBytes != dataLength) {
     return refuse(fileName, joined({"gives a block count of ", std::to_string(blockCount), " (",
@@ -122,8 +128,8 @@ TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> file, std::string_v
   reading.header.dataLength = dataLength;
   reading.header.locked = (flags & kFlagLocked) != 0;
   if (flags & kFlagHasVolume) reading.header.volume = static_cast<int>(flags & 0xFF);
-  checkArea("comment", word32(file, 0x20), word32(file, 0x24), reading.header, file.size(), reading.notes);
-  checkArea("creator data", word32(file, 0x28), word32(file, 0x2C), reading.header, file.size(),
+  checkArea("comment", word32(file, 0x20), word32(file, 0x24), reading.header, fileSize, reading.notes);
+  checkArea("creator data", word32(file, 0x28), word32(file, 0x2C), reading.header, fileSize,
             reading.notes);
   reading.accepted = true;
   return reading;

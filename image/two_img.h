@@ -36,5 +36,9 @@ struct TwoImgReading {
 // payload must be a 16-sector 5.25-inch disk. `fileName` goes into the
 // refusal line.
 TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> file, std::string_view fileName);
+// The same from the header alone (the first 64 bytes, or all there are) and
+// the file's size, before the rest of the file is read.
+TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> header, std::uint64_t fileSize,
+                               std::string_view fileName);
 
 }  // namespace brackwater
