@@ -1,17 +1,11 @@
 #include "extract/raw_exporter.h"
 
+#include "convert/host_text.h"
+
 namespace brackwater {
 namespace {
 
 const Sector kZeroSector{};  // stands in for holes and positions past the map
-
-// Apple II text to host text: bit 7 cleared, carriage returns to line feeds.
-void convertText(const std::uint8_t* from, std::size_t length, std::uint8_t* into) {
-  for (std::size_t i = 0; i < length; ++i) {
-    std::uint8_t c = from[i] & 0x7F;
-    into[i] = c == 0x0D ? 0x0A : c;
-  }
-}
 
 }  // namespace
 
@@ -31,7 +25,7 @@ bool writeChunks(Extraction& run, const FileFacts& facts, WritePlan& plan, Outpu
     const std::uint8_t* chunk = source->data() + begin;
     std::size_t size = static_cast<std::size_t>(length);
     if (convert) {
-      convertText(chunk, size, converted);
+      convertSequentialText({chunk, size}, converted);
       chunk = converted;
     }
     if (out.write(chunk, size) != size) {

@@ -50,7 +50,7 @@ class ContainerRecogniser {
     const std::size_t size = bytes.size();
     std::string_view name;
     if (size == kDos33DumpBytes) {
-      const bool prodos = endsWithIgnoringCase(nameForOrder, ".po");
+      const bool prodos = namesProdosOrder(nameForOrder);
       container.kind_ = prodos ? ContainerKind::ProdosOrderDump : ContainerKind::DosOrderDump;
       container.layout_ = prodos ? Container::Layout::ProdosOrder : Container::Layout::DosOrder;
       name = prodos ? "ProDOS-order dump" : "DOS-order dump";
@@ -189,6 +189,8 @@ void Container::decodeTrack(int track, std::uint8_t* into, SectorStatus* statuse
     }
   }
 }
+
+bool namesProdosOrder(std::string_view fileName) { return endsWithIgnoringCase(fileName, ".po"); }
 
 ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_view fileName) {
   if (fileBytes.size() == kDos33DumpBytes || !hasGzipSignature(fileBytes)) {

@@ -75,6 +75,10 @@ struct ContainerOpening {
   std::string refusal;
 };
 
+// Whether a 143,360-byte file of this name holds ProDOS order: its name
+// ends in ".po", in any case.
+bool namesProdosOrder(std::string_view fileName);
+
 // `fileBytes` is the whole file; `fileName` the name as the user gave it. A
 // 143,360-byte file is a sector dump, in ProDOS order when the name ends in
 // ".po" (any case), else in DOS order. Any other file is known by its content

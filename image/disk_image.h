@@ -101,6 +101,15 @@ class DiskImage {
   // Tracks come from `source` as they are first needed; null: all are loaded.
   void attachTrackSource(const TrackSource* source) { source_ = source; }
   void detachTrackSource() { source_ = nullptr; }
+  // How many of the volume's sectors could not be read, every track decoded.
+  int unreadableSectorCount() const {
+    decodeAllTracks();
+    int unreadable = 0;
+    for (int index = 0; index < geometry_.sectorCount(); ++index) {
+      unreadable += statuses_[static_cast<std::size_t>(index)] != SectorStatus::Read;
+    }
+    return unreadable;
+  }
   // Every track decoded now, so that all statuses are known.
   void decodeAllTracks() const {
     if (source_ == nullptr) return;

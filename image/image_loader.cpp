@@ -1,7 +1,6 @@
 #include "image/image_loader.h"
 
 #include <array>
-#include <cctype>
 
 #include "image/sector_order.h"
 #include "image/two_img.h"
@@ -12,13 +11,6 @@ namespace {
 bool fail(const ImageLoad& load, LoadFailure failure, std::int64_t size = 0, std::string_view detail = {}) {
   load.events.loadFailed(failure, size, detail);
   return false;
-}
-
-bool isProdosOrderName(std::string_view name) {
-  if (name.size() < 3) return false;
-  std::string_view end = name.substr(name.size() - 3);
-  return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'p' &&
-         std::tolower(static_cast<unsigned char>(end[2])) == 'o';
 }
 
 // Reads a whole plain dump straight into the image, as it always has been.
@@ -124,17 +116,7 @@ bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, 
   }
   // The count of unreadable sectors needs every track decoded: only a
   // verbose run pays for it; otherwise it is -1, not counted.
-  int unreadable = -1;
-  if (load.events.wantsSteps()) {
-    image.decodeAllTracks();
-    unreadable = 0;
-    for (int track = 0; track < geometry.tracks; ++track) {
-      for (int sector = 0; sector < geometry.sectorsPerTrack; ++sector) {
-        SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
-        unreadable += image.statusOf(ref) != SectorStatus::Read;
-      }
-    }
-  }
+  int unreadable = load.events.wantsSteps() ? image.unreadableSectorCount() : -1;
   load.events.containerLoaded(container.containerName(), container.orderName(), unreadable);
   return true;
 }
@@ -150,7 +132,7 @@ bool loadDiskImage(const ImageLoad& load, DiskImage& image, std::optional<FileId
   std::optional<std::int64_t> size = stream->tell();
   if (!size) return fail(load, LoadFailure::CannotFindSize);
   if (!stream->seekToStart()) return fail(load, LoadFailure::CannotSeekToStart);
-  bool plainDump = *size == static_cast<std::int64_t>(kDiskImageSize) && !isProdosOrderName(load.imageName);
+  bool plainDump = *size == static_cast<std::int64_t>(kDiskImageSize) && !namesProdosOrder(load.imageName);
   if (!(plainDump ? readPlainDump(load, *stream, image) : readContainer(load, *stream, *size, image))) return false;
   imageIdentity = stream->identity();
   load.slots.imageStream.reset();

@@ -9,19 +9,6 @@ namespace {
 // its first half is DOS sector 11 of track 0 (the second is sector 10).
 constexpr SectorRef kBlockTwoFirstHalf{0, 11};
 
-bool anySectorRead(const DiskImage& image) {
-  Geometry geometry = image.geometry();
-  image.decodeAllTracks();
-  for (int track = 0; track < geometry.tracks; ++track) {
-    for (int sector = 0; sector < geometry.sectorsPerTrack; ++sector) {
-      if (image.statusOf({static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)}) == SectorStatus::Read) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 bool vtocLooksLikeDos(const Sector& vtoc) {
   std::uint8_t sectors = vtoc[format::kVtocSectorsPerTrack];
   return (sectors == 13 || sectors == 16) && readWord(&vtoc[format::kVtocBytesPerSector]) == kSectorSize;
@@ -33,7 +20,7 @@ ForeignVolume recogniseForeignVolume(const DiskImage& image) {
   // The VTOC first: on a DOS disk no other track need be decoded.
   SectorLookup vtoc = image.lookup(format::kVtocLocation);
   if (vtoc.sector != nullptr && vtocLooksLikeDos(*vtoc.sector)) return ForeignVolume::None;
-  if (!anySectorRead(image)) return ForeignVolume::NoStandardSectors;
+  if (image.unreadableSectorCount() == image.geometry().sectorCount()) return ForeignVolume::NoStandardSectors;
   if (image.geometry().sectorsPerTrack != 16) return ForeignVolume::None;
   SectorLookup block = image.lookup(kBlockTwoFirstHalf);
   if (block.sector == nullptr) return ForeignVolume::None;
