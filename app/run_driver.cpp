@@ -10,27 +10,19 @@
 #include "image/image_loader.h"
 #include "report/json_renderer.h"
 #include "report/text_renderer.h"
-#include "volume/catalog_walk.h"
-#include "volume/deleted_file.h"
-#include "volume/foreign_volume.h"
-#include "volume/health_check.h"
-#include "volume/sector_ownership.h"
-#include "volume/file_facts.h"
-#include "volume/vtoc.h"
+#include "fs/dos/health_check.h"
+#include "fs/foreign_volume.h"
+#include "fs/open_volume.h"
 
 namespace brackwater {
 namespace {
 
-// The disk and the one track/sector map live for the whole process. Kept in
-// static storage, they cost nothing until used: a fresh process finds them
-// zeroed without a single write, and a run reads only what it loads.
-struct VolumeState {
-  DiskImage image;
-  TrackSectorMap map;
-};
+// The disk lives for the whole process. Kept in static storage, it costs
+// nothing until used: a fresh process finds it zeroed without a single
+// write, and a run reads only what it loads.
+constinit DiskImage diskImage;
 // A container read track by track, for the image to read through.
 ContainerTracks containerTracks;
-constinit VolumeState volumeState;
 
 // In PRINTSHOP mode the library pair is deleted and appended to; neither of
 // its files may be the disk image itself.
@@ -53,7 +45,7 @@ namespace {
 
 // An entry that failed ends the run, or under KEEPGOING is counted and shown
 // as far as it is known while the walk goes on.
-bool entryFails(Extraction& run, const FileFacts& facts) {
+bool entryFails(Extraction& run, const FileEntry& facts) {
   if (!run.settings.keepGoing) return false;
   ++run.failedFiles;
   run.events.entryFailed(facts);
@@ -62,15 +54,15 @@ bool entryFails(Extraction& run, const FileFacts& facts) {
 
 }  // namespace
 
-bool processCatalogEntry(Extraction& run, const CatalogEntry& entry) {
-  CatalogEntry::Kind kind = entry.kind();
-  if (kind == CatalogEntry::Kind::Unused) return true;
-  if (kind == CatalogEntry::Kind::Deleted) return processDeletedEntry(run, entry);
-  FileFacts facts = describeEntry(entry);
+bool processEntry(Extraction& run, VolumeEntry& entry) {
+  VolumeEntry::State state = entry.state();
+  if (state == VolumeEntry::State::Unused) return true;
+  if (state == VolumeEntry::State::Deleted) return processDeletedEntry(run, entry);
+  FileEntry facts = entry.describe();
   run.events.entryStarted(facts);
   ++run.liveFiles;
   bool keepGoing = run.settings.keepGoing;
-  switch (readFileFacts(run.image, run.events, run.map, facts)) {
+  switch (entry.open(facts)) {
     case FactsOutcome::Failed:
       return entryFails(run, facts);
     case FactsOutcome::Empty:
@@ -95,16 +87,13 @@ bool processCatalogEntry(Extraction& run, const CatalogEntry& entry) {
 // A deleted entry: passed over, or under DELETED shown with what can still
 // be recovered of it, and with DUMPFILES written out under a name that no
 // live file's output can have.
-bool processDeletedEntry(Extraction& run, const CatalogEntry& entry) {
+bool processDeletedEntry(Extraction& run, VolumeEntry& entry) {
   if (!run.settings.showDeleted) {
-    if (run.events.wantsSteps()) run.events.deletedEntrySkipped(describeEntry(entry));
+    if (run.events.wantsSteps()) run.events.deletedEntrySkipped(entry.describe());
     return true;
   }
-  // Which live file holds which sector is known once, for every deleted
-  // entry of the run.
-  if (!run.owners) run.owners = SectorOwnership::of(run.image);
-  FileFacts facts = describeDeletedEntry(entry);
-  DeletedFileRecovery recovery = recoverDeletedFile(run.image, *run.owners, entry, run.map, facts);
+  FileEntry facts;
+  DeletedFileRecovery recovery = entry.recover(facts);
   bool exported = true;
   if (recovery.listsReadable && recovery.outcome == FactsOutcome::Ready) {
     exported = exportFile(run, facts, kDeletedFileSuffix);
@@ -117,18 +106,18 @@ bool processDeletedEntry(Extraction& run, const CatalogEntry& entry) {
 namespace {
 
 bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files, StreamSlots& slots) {
-  VolumeState* state = &volumeState;
-  Extraction run{settings, state->image, state->map, events, files, slots, std::nullopt};
+  DiskImage& image = diskImage;
+  Extraction run{settings, events, files, slots, std::nullopt};
   containerTracks.container.reset();
   containerTracks.name = {};
-  if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks}, state->image, run.imageIdentity)) {
+  if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks}, image, run.imageIdentity)) {
     return false;
   }
   // A container may hold something else than a DOS volume: say what, once.
   // (A 143,360-byte file, a ProDOS-order dump too, keeps the VTOC check's
   // own messages.)
   if (!containerTracks.name.empty() && containerTracks.name != "ProDOS-order dump") {
-    ForeignVolume foreign = recogniseForeignVolume(state->image);
+    ForeignVolume foreign = recogniseForeignVolume(image);
     if (foreign != ForeignVolume::None) {
       Message line;
       line << "The image \"" << settings.imageName << "\" (" << containerTracks.name
@@ -137,15 +126,16 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
       return false;
     }
   }
-  if (!checkVolume(state->image, events)) return false;
+  std::unique_ptr<Volume> volume = openVolume(image, events);
+  if (!volume) return false;
+  run.reader = &volume->reader();
   // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
   if (settings.printShop && !settings.exportFiles) removeLibraryPair(files, settings);
-  bool walked =
-      walkCatalog(state->image, events, [&run](const CatalogEntry& entry) { return processCatalogEntry(run, entry); });
+  bool walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
   if (run.failedFiles > 0) events.failureSummary(run.failedFiles, run.liveFiles);
   bool healthy = true;
   if (settings.check) {
-    HealthReport report = checkVolumeHealth(state->image);
+    HealthReport report = volume->checkHealth();
     events.healthReported(report);
     healthy = !report.problems();
   }

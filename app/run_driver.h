@@ -3,7 +3,7 @@
 #include "host/console.h"
 #include "host/file_system.h"
 #include "extract/extraction.h"
-#include "volume/catalog_entry.h"
+#include "fs/volume.h"
 
 namespace brackwater {
 
@@ -13,11 +13,11 @@ enum ExitStatus : int {
   kExitVolumeFailed = 20  // the volume run failed
 };
 
-// One catalog entry: its facts, its output, and last its listing line.
-// Deleted and unused entries are passed over, and so is a file that holds no
-// data at all. False when the run must end.
-bool processCatalogEntry(Extraction& run, const CatalogEntry& entry);
-bool processDeletedEntry(Extraction& run, const CatalogEntry& entry);
+// One entry of the volume: its facts, its output, and last its listing
+// line. Deleted and unused entries are passed over, and so is a file that
+// holds no data at all. False when the run must end.
+bool processEntry(Extraction& run, VolumeEntry& entry);
+bool processDeletedEntry(Extraction& run, VolumeEntry& entry);
 
 // One whole run of the program: `arguments` as the host passes them, the
 // first being the program's own path. Prints through `console`, reaches

@@ -16,8 +16,8 @@
 #include "host/console.h"
 #include "report/text_renderer.h"
 #include "host/file_system.h"
-#include "volume/catalog_entry.h"
-#include "volume/catalog_walk.h"
+#include "fs/dos/catalog_entry.h"
+#include "fs/dos/catalog_walk.h"
 #include "image/disk_image.h"
 
 namespace brackwater::bench {

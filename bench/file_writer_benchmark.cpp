@@ -14,7 +14,7 @@
 #include "extract/exporter.h"
 #include "extract/extraction.h"
 #include "extract/raw_exporter.h"
-#include "volume/track_sector_map.h"
+#include "fs/dos/track_sector_map.h"
 
 namespace brackwater::bench {
 namespace {
@@ -35,7 +35,7 @@ void writeOneFile(benchmark::State& state, Source source) {
   auto map = std::make_unique<TrackSectorMap>();
   Extraction run{settings, *disk.image, *map, events, files, slots, std::nullopt};
 
-  FileFacts facts = describeEntry(entry);
+  FileEntry facts = describeEntry(entry);
   if (readFileFacts(*disk.image, events, *map, facts) != FactsOutcome::Ready) {
     state.SkipWithError("cannot plan the file");
     return;

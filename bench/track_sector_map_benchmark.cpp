@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "bench/bench_fixture.h"
-#include "volume/track_sector_map.h"
+#include "fs/dos/track_sector_map.h"
 
 namespace brackwater::bench {
 namespace {

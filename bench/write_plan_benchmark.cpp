@@ -7,8 +7,8 @@
 
 #include "bench/bench_fixture.h"
 #include "report/run_settings.h"
-#include "volume/file_facts.h"
-#include "volume/track_sector_map.h"
+#include "fs/dos/file_facts.h"
+#include "fs/dos/track_sector_map.h"
 
 namespace brackwater::bench {
 namespace {
@@ -20,7 +20,7 @@ void BM_TextLengthScan(benchmark::State& state) {
   DiscardingConsole console;
   TextRenderer events(console);
   auto map = std::make_unique<TrackSectorMap>();
-  FileFacts facts = describeEntry(entry);
+  FileEntry facts = describeEntry(entry);
   if (readFileFacts(*disk.image, events, *map, facts) != FactsOutcome::Ready) {
     state.SkipWithError("no map");
     return;

@@ -8,9 +8,9 @@
 namespace brackwater {
 namespace {
 
-bool isWritten(const RunSettings& settings, const FileFacts& facts, const WritePlan& plan) {
+bool isWritten(const RunSettings& settings, const FileEntry& facts, const WritePlan& plan) {
   if (!settings.dumpFiles) return false;
-  if (settings.textFilesOnly && !format::isTextFile(facts.typeByte)) return false;
+  if (settings.textFilesOnly && !facts.kind.text) return false;
   if (facts.hostName.empty()) return false;
   return plan.writeLength > 0 || (plan.evenIfEmpty && plan.writeLength == 0);
 }
@@ -55,7 +55,7 @@ const Exporter& exporterFor(const RunSettings& settings) {
   return raw;
 }
 
-bool exportFile(Extraction& run, const FileFacts& facts, std::string_view nameSuffix) {
+bool exportFile(Extraction& run, const FileEntry& facts, std::string_view nameSuffix) {
   const Exporter& exporter = exporterFor(run.settings);
   WritePlan plan = planCopy(facts, run.settings);
   plan.outputName << nameSuffix;
@@ -63,7 +63,7 @@ bool exportFile(Extraction& run, const FileFacts& facts, std::string_view nameSu
   return exportPlanned(run, exporter, facts, plan);
 }
 
-bool exportPlanned(Extraction& run, const Exporter& exporter, const FileFacts& facts, WritePlan& plan) {
+bool exportPlanned(Extraction& run, const Exporter& exporter, const FileEntry& facts, WritePlan& plan) {
   if (!isWritten(run.settings, facts, plan)) {
     if (run.events.wantsSteps()) run.events.output(OutputEvent::NotWriting, plan.outputName.view());
     return true;

@@ -2,7 +2,7 @@
 
 #include "extract/extraction.h"
 #include "extract/write_plan.h"
-#include "volume/file_facts.h"
+#include "fs/file_entry.h"
 
 namespace brackwater {
 
@@ -13,9 +13,9 @@ namespace brackwater {
 class Exporter {
  public:
   virtual ~Exporter() = default;
-  virtual void shapePlan(const FileFacts& facts, const RunSettings& settings, WritePlan& plan) const = 0;
+  virtual void shapePlan(const FileEntry& facts, const RunSettings& settings, WritePlan& plan) const = 0;
   // Writes the planned output; false when the run must end.
-  virtual bool write(Extraction& run, const FileFacts& facts, WritePlan& plan) const = 0;
+  virtual bool write(Extraction& run, const FileEntry& facts, WritePlan& plan) const = 0;
 };
 
 // The exporter the settings ask for: the Printshop library pair, HIRES
@@ -24,7 +24,7 @@ const Exporter& exporterFor(const RunSettings& settings);
 
 // The checks that the run writes a planned file at all and that it is not
 // the disk image, then the exporter's write. False when the run must end.
-bool exportPlanned(Extraction& run, const Exporter& exporter, const FileFacts& facts, WritePlan& plan);
+bool exportPlanned(Extraction& run, const Exporter& exporter, const FileEntry& facts, WritePlan& plan);
 
 // An output the host would not create: reported, with the host's reason
 // under VERBOSE, and counted against the run.
@@ -34,7 +34,7 @@ void reportUnopenedOutput(Extraction& run, const OutputName& outputName);
 // that the run writes it at all and that it is not the disk image, then the
 // exporter's write. False when the run must end.
 // `nameSuffix` follows the host name (before any extension the exporter adds).
-bool exportFile(Extraction& run, const FileFacts& facts, std::string_view nameSuffix = {});
+bool exportFile(Extraction& run, const FileEntry& facts, std::string_view nameSuffix = {});
 
 // A recovered deleted file is written as NAME:deleted. No live file's output
 // name has a ':' (the host name turns it into '_'), so none can meet it.

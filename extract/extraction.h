@@ -8,11 +8,9 @@
 #include "convert/indexed_picture.h"
 #include "host/file_system.h"
 #include "host/stream_slots.h"
-#include "image/disk_image.h"
+#include "fs/file_reader.h"
 #include "report/run_events.h"
 #include "report/run_settings.h"
-#include "volume/sector_ownership.h"
-#include "volume/track_sector_map.h"
 
 namespace brackwater {
 
@@ -24,13 +22,11 @@ struct ExportBuffers {
   std::vector<std::uint8_t> png;
 };
 
-// What every per-file step of a run works with: the settings, the disk, the
-// one track/sector map, the run's events, the host's files and the stream
-// slots.
+// What every per-file step of a run works with: the settings, the run's
+// events, the host's files and the stream slots, and once the volume is
+// open, the reader of the file at hand.
 struct Extraction {
   const RunSettings& settings;
-  const DiskImage& image;
-  TrackSectorMap& map;
   RunEvents& events;
   FileSystem& files;
   StreamSlots& slots;
@@ -45,8 +41,7 @@ struct Extraction {
 
   ExportBuffers buffers{};
 
-  // DELETED: which live file holds which sector, once it is needed.
-  std::optional<SectorOwnership> owners{};
+  FileReader* reader = nullptr;  // reads the file being written
 
   // KEEPGOING's count: live files met, and those that failed.
   int liveFiles = 0;

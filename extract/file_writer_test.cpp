@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fs/dos/dos_volume.h"
+#include "fs/dos/file_facts.h"
 #include "tests/memory_file_system.h"
 #include "tests/disk_builder.h"
 #include "tests/printed_events.h"
@@ -56,15 +58,18 @@ class FileWriterTest : public ::testing::Test {
     events_ = std::make_unique<testing::PrintedEvents>(settings.verbose);
     EXPECT_TRUE(buildTrackSectorMap(*map_, *image_, events_->renderer, firstList));
     events_->console.clear();
-    Extraction run{settings, *image_, *map_, events_->renderer, files, slots, std::nullopt};
+    Extraction run{settings, events_->renderer, files, slots, std::nullopt};
+    DosFileReader reader(*image_, events_->renderer, *map_);
+    run.reader = &reader;
     // The entry as the catalog would hold it: the type, "OUT", two sectors.
     entry_.fill(0);
     entry_[2] = type;
     for (std::size_t i = 0; i < 30; ++i) entry_[3 + i] = i < 3 ? static_cast<std::uint8_t>("OUT"[i] | 0x80) : 0xA0;
     entry_[33] = 2;
-    FileFacts facts = describeEntry(CatalogEntry(entry_.data()));
+    FileEntry facts = describeEntry(CatalogEntry(entry_.data()));
     facts.hostName = FileName(fixed);
-    facts.map = map_.get();
+    facts.opened = true;
+    facts.holdsNoData = map_->isEmpty();
     WritePlan plan;
     plan.outputName << outputName;
     plan.writeLength = writeLength;

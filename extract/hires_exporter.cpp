@@ -2,9 +2,9 @@
 
 namespace brackwater {
 
-void HiresExporter::shapePlan(const FileFacts& facts, const RunSettings&, WritePlan& plan) const {
+void HiresExporter::shapePlan(const FileEntry& facts, const RunSettings&, WritePlan& plan) const {
   plan.evenIfEmpty = false;  // only pictures
-  if (format::isBinaryFile(facts.typeByte) && plan.writeLength == kHiresPictureLength) {
+  if (facts.kind.binary && plan.writeLength == kHiresPictureLength) {
     plan.outputName << ".HIRES";
   } else {
     plan.writeLength = 0;

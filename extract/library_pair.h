@@ -8,7 +8,7 @@
 
 #include "host/file_system.h"
 #include "report/run_settings.h"
-#include "volume/catalog_entry.h"
+#include "fs/file_entry.h"
 
 namespace brackwater {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/dos/file_facts.h"
 #include "tests/memory_file_system.h"
 #include "tests/disk_builder.h"
 #include "tests/in_memory_run.h"
@@ -65,7 +66,7 @@ TEST(PictureExporters, PickPicturesByTypeAndLength) {
     settings.printShop = c.mode == kPrintshop;
     std::array<std::uint8_t, 35> entry{};
     entry[2] = c.type;
-    FileFacts facts = describeEntry(CatalogEntry(entry.data()));
+    FileEntry facts = describeEntry(CatalogEntry(entry.data()));
     WritePlan plan;
     plan.outputName << "PIC";
     plan.writeLength = c.writeLength;

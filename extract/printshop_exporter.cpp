@@ -5,11 +5,11 @@
 
 namespace brackwater {
 
-void PrintshopExporter::shapePlan(const FileFacts&, const RunSettings&, WritePlan& plan) const {
+void PrintshopExporter::shapePlan(const FileEntry&, const RunSettings&, WritePlan& plan) const {
   plan.evenIfEmpty = false;  // only pictures
   if (plan.skipBytes == 0) {
-    plan.writeLength -= format::kBinaryHeaderLength;
-    plan.skipBytes = format::kBinaryHeaderLength;
+    plan.writeLength -= kBinaryHeaderLength;
+    plan.skipBytes = kBinaryHeaderLength;
   }
   if (plan.writeLength != kPrintshopShortPicture && plan.writeLength != kPrintshopLongPicture) {
     plan.writeLength = 0;
@@ -17,7 +17,7 @@ void PrintshopExporter::shapePlan(const FileFacts&, const RunSettings&, WritePla
 }
 
 // The picture goes into the library pair with its name record, or neither does.
-bool PrintshopExporter::write(Extraction& run, const FileFacts& facts, WritePlan& plan) const {
+bool PrintshopExporter::write(Extraction& run, const FileEntry& facts, WritePlan& plan) const {
   LibraryPairPicture picture;
   switch (openLibraryPair(run.files, run.settings, nameRecordOf(facts.shownName), picture)) {
     case PairOpening::CannotOpen:

@@ -3,26 +3,18 @@
 #include "convert/host_text.h"
 
 namespace brackwater {
-namespace {
-
-const Sector kZeroSector{};  // stands in for holes and positions past the map
-
-}  // namespace
-
-bool writeChunks(Extraction& run, const FileFacts& facts, WritePlan& plan, OutputFile& out) {
-  const TrackSectorMap& map = run.map;
-  bool convert = run.settings.convertText && format::isTextFile(facts.typeByte);
-  std::uint8_t converted[kSectorSize];
-  for (int position = 0; plan.writeLength > 0; ++position) {
-    const Sector* source = &kZeroSector;
-    if (position < map.count() && !map.at(position).isNone()) {
-      source = locateSector(run.image, run.events, map.at(position));
-      if (source == nullptr) return false;
-    }
-    std::int32_t begin = position == 0 ? plan.skipBytes : 0;
-    std::int32_t length = static_cast<std::int32_t>(kSectorSize) - begin;
+bool writeChunks(Extraction& run, const FileEntry& facts, WritePlan& plan, OutputFile& out) {
+  FileReader& reader = *run.reader;
+  bool convert = run.settings.convertText && facts.kind.text;
+  const std::int32_t pieceSize = reader.chunkSize();
+  std::uint8_t converted[FileReader::kLargestChunk];
+  for (int piece = 0; plan.writeLength > 0; ++piece) {
+    const std::uint8_t* source = reader.chunk(piece);
+    if (source == nullptr) return false;
+    std::int32_t begin = piece == 0 ? plan.skipBytes : 0;
+    std::int32_t length = pieceSize - begin;
     if (plan.writeLength < length) length = plan.writeLength;
-    const std::uint8_t* chunk = source->data() + begin;
+    const std::uint8_t* chunk = source + begin;
     std::size_t size = static_cast<std::size_t>(length);
     if (convert) {
       convertSequentialText({chunk, size}, converted);
@@ -45,7 +37,7 @@ bool finishOutput(Extraction& run, const OutputName& outputName) {
   return stored;
 }
 
-bool RawExporter::write(Extraction& run, const FileFacts& facts, WritePlan& plan) const {
+bool RawExporter::write(Extraction& run, const FileEntry& facts, WritePlan& plan) const {
   OutputFile* out = openOutput(run, plan.outputName);
   if (out == nullptr) return true;
   OutputName outputName = plan.outputName;

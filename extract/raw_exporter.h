@@ -13,14 +13,14 @@ namespace brackwater {
 // end); a sector off the disk or bytes the host refuses end the run.
 class RawExporter : public Exporter {
  public:
-  void shapePlan(const FileFacts&, const RunSettings&, WritePlan&) const override {}
-  bool write(Extraction& run, const FileFacts& facts, WritePlan& plan) const override;
+  void shapePlan(const FileEntry&, const RunSettings&, WritePlan&) const override {}
+  bool write(Extraction& run, const FileEntry& facts, WritePlan& plan) const override;
 };
 
 // The write loop shared by the exporters that copy bytes: one chunk per map
 // position until the planned length is written. Fails after reporting when a
 // sector cannot be reached or the stream refuses bytes.
-bool writeChunks(Extraction& run, const FileFacts& facts, WritePlan& plan, OutputFile& out);
+bool writeChunks(Extraction& run, const FileEntry& facts, WritePlan& plan, OutputFile& out);
 
 // Flushes and closes the output stream; bytes that never reached the file
 // are a write failure like any other.

@@ -20,45 +20,40 @@ constexpr std::int32_t kShortHiresScreen = 8184;  // as BSAVE often saved a scre
 constexpr std::uint16_t kHiresPageOne = 0x2000;
 constexpr std::uint16_t kHiresPageTwo = 0x4000;
 
-std::uint8_t typeBits(const FileFacts& facts) { return facts.typeByte & format::kTypeBitsMask; }
 
-bool isHiresPicture(const FileFacts& facts) {
-  if (typeBits(facts) != format::kTypeBinary || !facts.hasHeader) return false;
+bool isHiresPicture(const FileEntry& facts) {
+  if (facts.kind.exact != FileKind::Exact::Binary || !facts.hasHeader) return false;
   std::uint16_t address = facts.header.first;
   std::uint16_t length = facts.header.second;
   return (length == kHiresPictureLength || length == kShortHiresScreen) &&
          (address == kHiresPageOne || address == kHiresPageTwo);
 }
 
-bool isPrintShopGraphic(const FileFacts& facts) {
-  if (typeBits(facts) != format::kTypeBinary || !facts.hasHeader) return false;
+bool isPrintShopGraphic(const FileEntry& facts) {
+  if (facts.kind.exact != FileKind::Exact::Binary || !facts.hasHeader) return false;
   return facts.header.second == kPrintshopShortPicture || facts.header.second == kPrintshopLongPicture;
 }
 
 // A random-access text file: its first byte is zero, or its map has holes.
-bool isRandomAccessText(const Extraction& run, const FileFacts& facts) {
+bool isRandomAccessText(const Extraction& run, const FileEntry& facts) {
   if (facts.dataLength == 0) return true;
-  const TrackSectorMap& map = run.map;
-  for (int position = 0; position < map.count(); ++position) {
-    if (map.at(position).isNone()) return true;
-  }
-  return false;
+  return run.reader->hasHoles();
 }
 
 // Bytes [begin, begin + length) of the file as plain extraction gives them:
 // zeros for holes and past the map. False after a fault is reported.
 bool gatherBytes(Extraction& run, std::int32_t begin, std::int32_t length, std::vector<std::uint8_t>& into) {
   into.assign(static_cast<std::size_t>(length > 0 ? length : 0), 0);
-  const TrackSectorMap& map = run.map;
-  constexpr std::int32_t kSector = static_cast<std::int32_t>(kSectorSize);
+  FileReader& reader = *run.reader;
+  const std::int32_t pieceSize = reader.chunkSize();
   for (std::int32_t at = begin; at < begin + length;) {
-    int position = at / kSector;
-    std::int32_t within = at % kSector;
-    std::int32_t count = std::min(kSector - within, begin + length - at);
-    if (position < map.count() && !map.at(position).isNone()) {
-      const Sector* sector = locateSector(run.image, run.events, map.at(position));
-      if (sector == nullptr) return false;
-      std::copy_n(sector->data() + within, count, into.begin() + (at - begin));
+    int piece = at / pieceSize;
+    std::int32_t within = at % pieceSize;
+    std::int32_t count = std::min(pieceSize - within, begin + length - at);
+    if (piece < reader.chunkCount() && !reader.isHole(piece)) {
+      const std::uint8_t* bytes = reader.chunk(piece);
+      if (bytes == nullptr) return false;
+      std::copy_n(bytes + within, count, into.begin() + (at - begin));
     }
     at += count;
   }
@@ -75,12 +70,12 @@ bool writeWhole(Extraction& run, const OutputName& outputName, std::span<const s
   return closeOutput(run, outputName, whole);
 }
 
-bool writeListing(Extraction& run, const FileFacts& facts, const OutputName& outputName) {
+bool writeListing(Extraction& run, const FileEntry& facts, const OutputName& outputName) {
   ExportBuffers& buffers = run.buffers;
-  std::int32_t programLength = facts.dataLength - format::kBasicHeaderLength;
-  if (!gatherBytes(run, format::kBasicHeaderLength, programLength, buffers.bytes)) return false;
+  std::int32_t programLength = facts.dataLength - kBasicHeaderLength;
+  if (!gatherBytes(run, kBasicHeaderLength, programLength, buffers.bytes)) return false;
   buffers.text.clear();
-  ListingResult result = typeBits(facts) == format::kTypeApplesoft
+  ListingResult result = facts.kind.exact == FileKind::Exact::Applesoft
                              ? appendApplesoftListing(buffers.bytes, buffers.text)
                              : appendIntegerListing(buffers.bytes, buffers.text);
   if (!result.complete()) {
@@ -91,7 +86,7 @@ bool writeListing(Extraction& run, const FileFacts& facts, const OutputName& out
   return writeWhole(run, outputName, {text, buffers.text.size()});
 }
 
-bool writeText(Extraction& run, const FileFacts& facts, const OutputName& outputName) {
+bool writeText(Extraction& run, const FileEntry& facts, const OutputName& outputName) {
   ExportBuffers& buffers = run.buffers;
   if (isRandomAccessText(run, facts)) {
     // Every record, one after another: the sectors of the map without its
@@ -106,9 +101,9 @@ bool writeText(Extraction& run, const FileFacts& facts, const OutputName& output
   return writeWhole(run, outputName, {buffers.bytes.data(), kept});
 }
 
-bool writePicture(Extraction& run, const FileFacts& facts, const OutputName& outputName, bool hires) {
+bool writePicture(Extraction& run, const FileEntry& facts, const OutputName& outputName, bool hires) {
   ExportBuffers& buffers = run.buffers;
-  std::int32_t begin = format::kBinaryHeaderLength;
+  std::int32_t begin = kBinaryHeaderLength;
   std::int32_t length = facts.header.second;
   if (!hires) {
     if (length == kPrintshopLongPicture) begin += kPrintshopLongPictureLead;
@@ -130,16 +125,16 @@ bool writePicture(Extraction& run, const FileFacts& facts, const OutputName& out
 
 }  // namespace
 
-void ReadableExporter::shapePlan(const FileFacts& facts, const RunSettings& settings, WritePlan& plan) const {
-  std::uint8_t type = typeBits(facts);
+void ReadableExporter::shapePlan(const FileEntry& facts, const RunSettings& settings, WritePlan& plan) const {
+  FileKind::Exact type = facts.kind.exact;
   plan.form = ExportForm::Copy;
   if (isHiresPicture(facts)) {
     plan.form = ExportForm::HiresPicture;
   } else if (isPrintShopGraphic(facts)) {
     plan.form = ExportForm::PrintShopPicture;
-  } else if (type == format::kTypeApplesoft || type == format::kTypeInteger) {
+  } else if (type == FileKind::Exact::Applesoft || type == FileKind::Exact::IntegerBasic) {
     plan.form = ExportForm::BasicListing;
-  } else if (type == format::kTypeText) {
+  } else if (type == FileKind::Exact::Text) {
     plan.form = ExportForm::HostText;
   }
   // The picture modes keep to their pictures.
@@ -168,7 +163,7 @@ void ReadableExporter::shapePlan(const FileFacts& facts, const RunSettings& sett
   plan.writeLength = 1;
 }
 
-bool ReadableExporter::write(Extraction& run, const FileFacts& facts, WritePlan& plan) const {
+bool ReadableExporter::write(Extraction& run, const FileEntry& facts, WritePlan& plan) const {
   switch (plan.form) {
     case ExportForm::Copy:
       return RawExporter().write(run, facts, plan);

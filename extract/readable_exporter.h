@@ -12,8 +12,8 @@ namespace brackwater {
 // or PRINTSHOP only those pictures are written.
 class ReadableExporter final : public Exporter {
  public:
-  void shapePlan(const FileFacts& facts, const RunSettings& settings, WritePlan& plan) const override;
-  bool write(Extraction& run, const FileFacts& facts, WritePlan& plan) const override;
+  void shapePlan(const FileEntry& facts, const RunSettings& settings, WritePlan& plan) const override;
+  bool write(Extraction& run, const FileEntry& facts, WritePlan& plan) const override;
 };
 
 }  // namespace brackwater

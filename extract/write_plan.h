@@ -4,7 +4,7 @@
 
 #include "host/bounded_text.h"
 #include "report/run_settings.h"
-#include "volume/file_facts.h"
+#include "fs/file_entry.h"
 
 namespace brackwater {
 
@@ -28,6 +28,6 @@ struct WritePlan {
 // The plan of a plain copy: the file's true length (or every sector it spans
 // under KEEPTAIL), less the 4-byte header of a binary file under DROPHEADER,
 // under the prefixed host name.
-WritePlan planCopy(const FileFacts& facts, const RunSettings& settings);
+WritePlan planCopy(const FileEntry& facts, const RunSettings& settings);
 
 }  // namespace brackwater

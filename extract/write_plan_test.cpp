@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "fs/dos/file_facts.h"
 #include "tests/disk_builder.h"
 #include "tests/printed_events.h"
 
@@ -52,9 +53,9 @@ class WritePlanTest : public ::testing::Test {
     entry[1] = firstList.sector;
     entry[2] = type;
     for (std::size_t i = 0; i < 30; ++i) entry[3 + i] = i < 4 ? static_cast<std::uint8_t>("FILE"[i] | 0x80) : 0xA0;
-    FileFacts facts = describeEntry(CatalogEntry(entry.data()));
+    FileEntry facts = describeEntry(CatalogEntry(entry.data()));
     events.renderer.entryStarted(facts);
-    if (readFileFacts(*image_, events.renderer, *map_, facts) != FactsOutcome::Ready) return false;
+    if (readFileFacts(*image_, events.renderer, *map_, CatalogEntry(entry.data()), facts) != FactsOutcome::Ready) return false;
     plan = planCopy(facts, settings);
     return true;
   }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "image/gzip.h"
+#include "compress/gzip.h"
 #include "image/message_text.h"
 #include "image/nib.h"
 #include "image/prodos_order.h"

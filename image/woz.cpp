@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/crc32.h"
+#include "compress/crc32.h"
 #include "image/message_text.h"
 #include "image/nibble_track.h"
 

@@ -4,7 +4,7 @@
 
 namespace brackwater {
 
-DeletedLine deletedLine(const FileFacts& facts, const DeletedFileRecovery& recovery) {
+DeletedLine deletedLine(const FileEntry& facts, const DeletedFileRecovery& recovery) {
   DeletedLine line;
   line << "DELETED " << listingLineOf(facts).view() << "; ";
   if (!recovery.listsReadable) {
@@ -29,7 +29,7 @@ DeletedLine deletedLine(const FileFacts& facts, const DeletedFileRecovery& recov
   return line;
 }
 
-void wordDoubtfulSectors(const FileFacts& facts, const DeletedFileRecovery& recovery, LineSink emit) {
+void wordDoubtfulSectors(const FileEntry& facts, const DeletedFileRecovery& recovery, LineSink emit) {
   if (recovery.doubtfulSectors.empty()) return;
   WrappedSentence sentence(emit);
   sentence.word(recovery.doubtfulSectors.size() == 1 ? "Sector" : "Sectors").words("of deleted");

@@ -2,8 +2,8 @@
 
 #include "host/bounded_text.h"
 #include "report/finding_text.h"
-#include "volume/deleted_file.h"
-#include "volume/file_facts.h"
+#include "fs/recovery.h"
+#include "fs/file_entry.h"
 
 namespace brackwater {
 
@@ -12,10 +12,10 @@ namespace brackwater {
 //   DELETED  T 003 TREE2                         ; 2 of its 12 sectors may have been reused
 //   DELETED  T 003 OLD NOTES                     ; its track/sector list is gone
 using DeletedLine = BoundedText<160>;
-DeletedLine deletedLine(const FileFacts& facts, const DeletedFileRecovery& recovery);
+DeletedLine deletedLine(const FileEntry& facts, const DeletedFileRecovery& recovery);
 
 // Under VERBOSE: the deleted file's sectors that may have been reused, as one
 // or more lines; nothing when there are none.
-void wordDoubtfulSectors(const FileFacts& facts, const DeletedFileRecovery& recovery, LineSink emit);
+void wordDoubtfulSectors(const FileEntry& facts, const DeletedFileRecovery& recovery, LineSink emit);
 
 }  // namespace brackwater

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "tests/disk_builder.h"
-#include "volume/catalog_walk.h"
-#include "volume/quiet_volume_events.h"
-#include "volume/sector_ownership.h"
+#include "fs/dos/catalog_walk.h"
+#include "fs/dos/deleted_file.h"
+#include "fs/dos/quiet_volume_events.h"
+#include "fs/dos/sector_ownership.h"
 
 namespace brackwater {
 namespace {
@@ -78,7 +79,7 @@ class DeletedLineWording : public ::testing::TestWithParam<DeletedLineCase> {};
 
 TEST_P(DeletedLineWording, MarksTheLineAndSaysWhatBecameOfTheFile) {
   auto bytes = deletedEntry(GetParam().type);
-  FileFacts facts = describeDeletedEntry(CatalogEntry(bytes.data()));
+  FileEntry facts = describeDeletedEntry(CatalogEntry(bytes.data()));
   EXPECT_EQ(deletedLine(facts, GetParam().recovery()).view(), GetParam().line);
 }
 
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Deleted, DeletedLineWording, ::testing::ValuesIn(kDelet
 
 TEST(DeletedText, DoubtfulSectorsUnderVerbose) {
   auto bytes = deletedEntry(testing::kTypeText);
-  FileFacts facts = describeDeletedEntry(CatalogEntry(bytes.data()));
+  FileEntry facts = describeDeletedEntry(CatalogEntry(bytes.data()));
   std::vector<std::string> lines;
   auto collect = [&](std::string_view line) { lines.emplace_back(line); };
 
@@ -110,7 +111,7 @@ TEST(DeletedText, SampleDiskOldNotes) {
   std::vector<std::string> lines;
   walkCatalog(*image, quiet, [&](const CatalogEntry& entry) {
     if (entry.kind() != CatalogEntry::Kind::Deleted) return true;
-    FileFacts facts = describeDeletedEntry(entry);
+    FileEntry facts = describeDeletedEntry(entry);
     DeletedFileRecovery recovery = recoverDeletedFile(*image, owners, entry, *map, facts);
     lines.emplace_back(deletedLine(facts, recovery).view());
     return true;

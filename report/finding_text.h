@@ -5,7 +5,7 @@
 
 #include "host/bounded_text.h"
 #include "host/function_ref.h"
-#include "volume/health_check.h"
+#include "fs/dos/health_check.h"
 
 namespace brackwater {
 

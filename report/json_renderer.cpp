@@ -7,7 +7,6 @@
 #include "report/finding_text.h"
 #include "report/listing_line.h"
 #include "report/message_text.h"
-#include "volume/vtoc.h"
 
 namespace brackwater {
 namespace {
@@ -80,34 +79,14 @@ std::string_view faultName(FaultKind kind) {
   return "unknown";
 }
 
-// The sectors the VTOC's free-sector map marks free on a disk of this
-// geometry: per track, the bits of the two bytes that name its sectors, as
-// Vtoc::isMarkedFree reads them one at a time.
-int countFreeSectors(const Vtoc& vtoc, Geometry geometry) {
-  int tracks = geometry.tracks < kMaxTracks ? geometry.tracks : kMaxTracks;
-  int sectors =
-      geometry.sectorsPerTrack < kMaxSectorsPerTrack ? geometry.sectorsPerTrack : kMaxSectorsPerTrack;
-  // Sector S of a track of n sectors is bit S + 16 - n of the big-endian
-  // word: all 16 bits on a DOS 3.3 disk, the top 13 on a DOS 3.2 one.
-  unsigned mask = sectors <= 0 ? 0u : ((1u << sectors) - 1u) << (kMaxSectorsPerTrack - sectors);
-  int freeCount = 0;
-  for (int track = 0; track < tracks; ++track) {
-    std::size_t at = format::kVtocFreeSectorMap +
-                     format::kVtocFreeSectorMapBytesPerTrack * static_cast<std::size_t>(track);
-    unsigned bits = static_cast<unsigned>(vtoc.bytes[at] << 8 | vtoc.bytes[at + 1]);
-    freeCount += std::popcount(bits & mask);
-  }
-  return freeCount;
-}
-
 // The name as the entry stores it, bit 7 cleared and control characters
 // kept, without the blanks that pad it to its field: 30 bytes, or 29 for a
 // deleted entry, whose last name byte holds its list's track. Eight bytes
 // at a time, since most of a name is padding.
-std::string_view storedName(const FileFacts& facts, bool deleted, char (&into)[kFileNameLength]) {
+std::string_view storedName(const FileEntry& facts, bool deleted, char (&into)[kFileNameLength]) {
   constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Fu;
   constexpr std::uint64_t kBlanks = 0x2020202020202020u;
-  const std::uint8_t* raw = facts.rawName();
+  const std::uint8_t* raw = facts.storedName.data();
   for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{16}, kFileNameLength - 8}) {
     std::uint64_t word;
     std::memcpy(&word, raw + at, sizeof word);
@@ -212,7 +191,7 @@ void JsonRenderer::runMessage(std::string_view text) {
 // its listing line would be printed; one that never gets that far is closed
 // by whatever comes next.
 
-void JsonRenderer::startEntry(const FileFacts& facts, bool deleted) {
+void JsonRenderer::startEntry(const FileEntry& facts, bool deleted) {
   openEntries();
   closeEntry();
   if (entries_ != Entries::Open) return;
@@ -222,7 +201,7 @@ void JsonRenderer::startEntry(const FileFacts& facts, bool deleted) {
   entry_.failed = false;
   entry_.listed = false;
   entry_.exported = false;
-  entry_.typeByte = facts.typeByte;
+  entry_.text = facts.kind.text;
   entry_.catalogName = facts.shownName;
   entry_.blankHostName = facts.hostName.empty();
   entry_.output = OutputState::None;
@@ -236,30 +215,30 @@ void JsonRenderer::startEntry(const FileFacts& facts, bool deleted) {
   writeEntryHead(facts);
 }
 
-void JsonRenderer::writeEntryHead(const FileFacts& facts) {
+void JsonRenderer::writeEntryHead(const FileEntry& facts) {
   char name[kFileNameLength];
   document_.raw("\"name\":");
   document_.string(storedName(facts, entry_.deleted, name));
   document_.raw(",\"raw_name\":");
-  document_.hexString<kFileNameLength>(facts.rawName());
+  document_.hexString<kFileNameLength>(facts.storedName.data());
   document_.raw(",\"type_letters\":\"");
-  document_.raw(typeLettersOf(facts.typeByte));
+  document_.raw(facts.typeLetters.view());
   document_.raw("\",\"type_byte\":");
-  document_.number(int{facts.typeByte});
+  document_.number(int{facts.nativeType});
   document_.raw(facts.locked ? std::string_view(",\"locked\":true,\"sector_count\":")
                              : std::string_view(",\"locked\":false,\"sector_count\":"));
   document_.number(int{facts.sectorCount});
 }
 
 // What the listing line says after the name, and the lengths behind it.
-void JsonRenderer::writeLengths(const FileFacts& facts, bool dataLengthKnown) {
+void JsonRenderer::writeLengths(const FileEntry& facts, bool dataLengthKnown) {
   if (facts.hasHeader) {
-    if (format::isBinaryFile(facts.typeByte)) {
+    if (facts.kind.binary) {
       document_.raw(",\"address\":");
       document_.number(int{facts.header.first});
       document_.raw(",\"length\":");
       document_.number(int{facts.header.second});
-    } else if (format::isBasicFile(facts.typeByte)) {
+    } else if (facts.kind.basic) {
       document_.raw(",\"length\":");
       document_.number(int{facts.header.first});
     }
@@ -268,9 +247,9 @@ void JsonRenderer::writeLengths(const FileFacts& facts, bool dataLengthKnown) {
     document_.raw(",\"data_length\":");
     document_.number(std::int64_t{facts.dataLength});
   }
-  if (facts.map != nullptr) {
+  if (facts.opened) {
     document_.raw(",\"list_sectors\":");
-    document_.number(facts.map->listCount());
+    document_.number(facts.indexSectors);
   }
 }
 
@@ -293,7 +272,7 @@ void JsonRenderer::writeEntryOutput() {
     case OutputState::NotWriting:
       // Nothing was written by the run's own choice: say which.
       if (!dumpFiles_ || !entry.exported) return;
-      if (textFilesOnly_ && !format::isTextFile(entry.typeByte)) {
+      if (textFilesOnly_ && !entry.text) {
         reason = "text_files_only";
       } else if (entry.blankHostName) {
         reason = "blank_name";
@@ -355,12 +334,12 @@ void JsonRenderer::closeEntry() {
   entry_.open = false;
 }
 
-void JsonRenderer::entryStarted(const FileFacts& facts) {
+void JsonRenderer::entryStarted(const FileEntry& facts) {
   steps_.entryStarted(facts);
   startEntry(facts, false);
 }
 
-void JsonRenderer::entryListed(const FileFacts& facts) {
+void JsonRenderer::entryListed(const FileEntry& facts) {
   if (!entry_.open || entry_.deleted) startEntry(facts, false);
   if (!entry_.open) return;
   closeEntryMessages();
@@ -370,7 +349,7 @@ void JsonRenderer::entryListed(const FileFacts& facts) {
   closeEntry();
 }
 
-void JsonRenderer::entryFailed(const FileFacts& facts) {
+void JsonRenderer::entryFailed(const FileEntry& facts) {
   if (!entry_.open || entry_.deleted) startEntry(facts, false);
   if (!entry_.open) return;
   closeEntryMessages();
@@ -380,7 +359,7 @@ void JsonRenderer::entryFailed(const FileFacts& facts) {
   closeEntry();
 }
 
-void JsonRenderer::deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) {
+void JsonRenderer::deletedEntryFound(const FileEntry& facts, const DeletedFileRecovery& recovery) {
   startEntry(facts, true);
   if (!entry_.open) return;
   document_.raw(",\"recovery\":{\"first_list\":");
@@ -416,7 +395,7 @@ void JsonRenderer::deletedEntryFound(const FileFacts& facts, const DeletedFileRe
   if (!dumpFiles_) closeEntry();
 }
 
-void JsonRenderer::deletedEntrySkipped(const FileFacts& facts) { steps_.deletedEntrySkipped(facts); }
+void JsonRenderer::deletedEntrySkipped(const FileEntry& facts) { steps_.deletedEntrySkipped(facts); }
 
 // ---- Output files: the entry open now is the one they belong to.
 
@@ -575,33 +554,26 @@ void JsonRenderer::fault(const Fault& fault) {
   entryMessage(message.view());
 }
 
-void JsonRenderer::volumeRead(const Vtoc& vtoc, Geometry geometry) {
+void JsonRenderer::volumeRead(const VolumeSummary& summary) {
   loading_ = false;
   image_.loaded = true;
   image_.volumeKnown = true;
-  image_.volumeNumber = vtoc.volumeNumber();
-  image_.dosRelease = vtoc.dosRelease();
-  image_.firstCatalogSector = vtoc.firstCatalogSector();
-  image_.freeSectors = countFreeSectors(vtoc, geometry);
-  image_.geometry = geometry;
+  image_.volumeNumber = static_cast<std::uint8_t>(summary.volumeNumber);
+  image_.dosRelease = static_cast<std::uint8_t>(summary.release);
+  image_.firstCatalogSector = summary.firstDirectorySector;
+  image_.freeSectors = summary.freeSectors;
+  image_.geometry = summary.geometry;
   // The walk of the catalog follows.
   openEntries();
 }
 
-void JsonRenderer::volumeNumberRead(std::uint8_t volumeNumber) {
-  loading_ = false;
-  image_.loaded = true;
-  steps_.volumeNumberRead(volumeNumber);
+void JsonRenderer::step(const VolumeStep& step) {
+  if (step.kind == VolumeStep::Kind::VolumeNumber) {
+    loading_ = false;
+    image_.loaded = true;
+  }
+  steps_.step(step);
 }
-void JsonRenderer::catalogSectorReached(SectorRef sector) { steps_.catalogSectorReached(sector); }
-void JsonRenderer::listReached(SectorRef list) { steps_.listReached(list); }
-void JsonRenderer::listRead(int sectorOffset, int nonZeroPairs) {
-  steps_.listRead(sectorOffset, nonZeroPairs);
-}
-void JsonRenderer::mapTrimmed(int positionsBefore, int positionsAfter) {
-  steps_.mapTrimmed(positionsBefore, positionsAfter);
-}
-void JsonRenderer::mapBuilt(const TrackSectorMap& map) { steps_.mapBuilt(map); }
 
 // ---- After the walk.
 

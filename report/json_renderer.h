@@ -24,21 +24,16 @@ class JsonRenderer final : public RunEvents {
   void containerNote(std::string_view note) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
   void fault(const Fault& fault) override;
-  void volumeRead(const Vtoc& vtoc, Geometry geometry) override;
-  void volumeNumberRead(std::uint8_t volumeNumber) override;
-  void catalogSectorReached(SectorRef sector) override;
-  void listReached(SectorRef list) override;
-  void listRead(int sectorOffset, int nonZeroPairs) override;
-  void mapTrimmed(int positionsBefore, int positionsAfter) override;
-  void mapBuilt(const TrackSectorMap& map) override;
+  void volumeRead(const VolumeSummary& summary) override;
+  void step(const VolumeStep& step) override;
   void usageText(std::string_view text) override;
   void inputRefused(std::string_view what, std::string_view text, std::string_view limit) override;
   void noImageName() override;
   void settingsChosen(const RunSettings& settings) override;
   void libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) override;
-  void deletedEntrySkipped(const FileFacts& facts) override;
-  void entryStarted(const FileFacts& facts) override;
-  void entryListed(const FileFacts& facts) override;
+  void deletedEntrySkipped(const FileEntry& facts) override;
+  void entryStarted(const FileEntry& facts) override;
+  void entryListed(const FileEntry& facts) override;
   void output(OutputEvent event, std::string_view outputName) override;
   void hostReason(std::string_view reason) override;
   void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
@@ -46,9 +41,9 @@ class JsonRenderer final : public RunEvents {
   void outputRenamed(std::string_view wanted, std::string_view given) override;
   void outputWritten(std::string_view outputName, std::uint64_t bytes) override;
   void runSucceeded() override;
-  void entryFailed(const FileFacts& facts) override;
+  void entryFailed(const FileEntry& facts) override;
   void failureSummary(int failedFiles, int files) override;
-  void deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) override;
+  void deletedEntryFound(const FileEntry& facts, const DeletedFileRecovery& recovery) override;
   void healthReported(const HealthReport& report) override;
   void runEnded(int exitStatus) override;
 
@@ -95,7 +90,7 @@ class JsonRenderer final : public RunEvents {
     bool failed = false;
     bool listed = false;
     bool exported = false;  // it reached the point where its output is planned
-    std::uint8_t typeByte = 0;
+    bool text = false;  // a text file
     FileName catalogName;  // as the text names it in its messages
     bool blankHostName = false;
     OutputState output = OutputState::None;
@@ -109,9 +104,9 @@ class JsonRenderer final : public RunEvents {
   void writeImage();
   void openEntries();
   void closeEntries();
-  void startEntry(const FileFacts& facts, bool deleted);
-  void writeEntryHead(const FileFacts& facts);
-  void writeLengths(const FileFacts& facts, bool dataLengthKnown);
+  void startEntry(const FileEntry& facts, bool deleted);
+  void writeEntryHead(const FileEntry& facts);
+  void writeLengths(const FileEntry& facts, bool dataLengthKnown);
   void closeEntryMessages();
   void writeEntryOutput();
   void closeEntry();

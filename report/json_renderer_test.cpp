@@ -16,6 +16,7 @@
 #include "app/usage_text.h"
 #include "report/deleted_text.h"
 #include "report/finding_text.h"
+#include "fs/dos/file_facts.h"
 #include "tests/capturing_console.h"
 #include "tests/disk_builder.h"
 #include "tests/fuzz/damaged_disks.h"
@@ -23,7 +24,7 @@
 #include "tests/json_checker.h"
 #include "tests/json_disks.h"
 #include "tests/memory_file_system.h"
-#include "volume/vtoc.h"
+#include "fs/dos/vtoc.h"
 
 namespace brackwater {
 namespace {
@@ -455,7 +456,7 @@ TEST(JsonRenderer, CountsFreeSectorsAsTheVtocMarksThem) {
     DiscardingConsole steps;
     JsonRenderer renderer(output, steps);
     renderer.settingsChosen(settings);
-    renderer.volumeRead(vtoc, geometry);
+    renderer.volumeRead({"DOS 3.3", vtoc.volumeNumber(), vtoc.dosRelease(), vtoc.firstCatalogSector(), vtoc.countFreeSectors(geometry), geometry});
     renderer.runEnded(0);
     JsonValue document = *testing::parseJson(output.text());
     EXPECT_EQ(document.at("image").at("free_sectors").number, expected) << geometry.sectorsPerTrack;
@@ -473,7 +474,7 @@ TEST(JsonRenderer, DeletedEntriesAndHealthFindings) {
   std::copy(name.begin(), name.end(), bytes.begin() + 3);
   bytes[3 + 29] = 18;  // the list's track, where the last name byte was
   CatalogEntry entry(bytes.data());
-  FileFacts facts = describeEntry(entry);
+  FileEntry facts = describeEntry(entry);
   DeletedFileRecovery recovery;
   recovery.firstList = {18, 15};
   recovery.listsReadable = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/bounded_text.h"
-#include "volume/file_facts.h"
+#include "fs/file_entry.h"
 
 namespace brackwater {
 
@@ -12,13 +12,12 @@ using ListingLine = BoundedText<66>;
 
 // The type letters as the line shows them: 'T' for a text file, then one
 // letter for each type bit, highest first ("B", "BA", "LR").
-std::string_view typeLettersOf(std::uint8_t typeByte);
 
 // The head of the line: lock, type letters, sector count and name.
-ListingLine listingHead(const FileFacts& facts);
+ListingLine listingHead(const FileEntry& facts);
 
 // The whole line: the head, then the binary and BASIC suffixes from the
 // header words.
-ListingLine listingLineOf(const FileFacts& facts);
+ListingLine listingLineOf(const FileEntry& facts);
 
 }  // namespace brackwater

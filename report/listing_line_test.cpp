@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/dos/file_facts.h"
+#include "fs/dos/track_sector_map.h"
 #include "tests/printed_events.h"
 
 #include <memory>
@@ -53,10 +55,9 @@ Composed compose(std::uint8_t typeByte, std::uint16_t sectorCount, const std::st
   EXPECT_TRUE(buildTrackSectorMap(*map, *image, events.renderer, kList));
   CatalogEntry entry(image->sectorAt(kFirstCatalogSector).data() + kFirstEntryOffset);
   Composed result;
-  FileFacts facts = describeEntry(entry);
-  facts.map = map.get();
+  FileEntry facts = describeEntry(entry);
   events.renderer.entryStarted(facts);
-  result.succeeded = readFileHeader(*image, events.renderer, facts);
+  result.succeeded = readFileHeader(*image, events.renderer, *map, facts);
   result.words = facts.header;
   result.line = result.succeeded ? listingLineOf(facts).view() : listingHead(facts).view();
   result.output = events.text();

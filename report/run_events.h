@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "report/run_settings.h"
-#include "volume/deleted_file.h"
-#include "volume/file_facts.h"
-#include "volume/health_check.h"
-#include "volume/volume_events.h"
+#include "fs/recovery.h"
+#include "fs/file_entry.h"
+#include "fs/dos/health_check.h"
+#include "fs/volume_events.h"
 
 namespace brackwater {
 
@@ -35,10 +35,10 @@ class RunEvents : public VolumeEvents {
   virtual void libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) = 0;
 
   // ---- The catalog's entries.
-  virtual void deletedEntrySkipped(const FileFacts& facts) = 0;
-  virtual void entryStarted(const FileFacts& facts) = 0;
+  virtual void deletedEntrySkipped(const FileEntry& facts) = 0;
+  virtual void entryStarted(const FileEntry& facts) = 0;
   // The entry's listing line, once everything about it is done.
-  virtual void entryListed(const FileFacts& facts) = 0;
+  virtual void entryListed(const FileEntry& facts) = 0;
 
   // ---- Output files.
   virtual void output(OutputEvent event, std::string_view outputName) = 0;
@@ -56,12 +56,12 @@ class RunEvents : public VolumeEvents {
 
   // ---- KEEPGOING: an entry that failed, after the messages of its faults,
   // with what is known of it; and at the end of the walk, how many failed.
-  virtual void entryFailed(const FileFacts& facts) = 0;
+  virtual void entryFailed(const FileEntry& facts) = 0;
   virtual void failureSummary(int failedFiles, int files) = 0;
 
   // ---- DELETED: a deleted entry and what can be recovered of it; the
   // output, if any, follows as for any file.
-  virtual void deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) = 0;
+  virtual void deletedEntryFound(const FileEntry& facts, const DeletedFileRecovery& recovery) = 0;
 
   // ---- CHECK: the volume's health after the listing.
   virtual void healthReported(const HealthReport& report) = 0;

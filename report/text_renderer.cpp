@@ -65,61 +65,45 @@ void TextRenderer::fault(const Fault& fault) {
   console_.write(message.view());
 }
 
-void TextRenderer::volumeNumberRead(std::uint8_t volumeNumber) {
+void TextRenderer::step(const VolumeStep& step) {
   if (!verbose_) return;
   Message message;
-  message << "Disk volume #" << Decimal{volumeNumber} << ".\n";
-  console_.write(message.view());
-}
-
-void TextRenderer::catalogSectorReached(SectorRef sector) {
-  if (!verbose_) return;
-  Message message;
-  message << "Now doing directory sector $";
-  appendSectorName(message, sector);
-  message << ":\n";
-  console_.write(message.view());
-}
-
-void TextRenderer::listReached(SectorRef list) {
-  if (!verbose_) return;
-  Message message;
-  message << "Processing track/sector list at $";
-  appendSectorName(message, list);
-  message << ":\n";
-  console_.write(message.view());
-}
-
-void TextRenderer::listRead(int sectorOffset, int nonZeroPairs) {
-  if (!verbose_) return;
-  Message message;
-  message << "This TSlist has a sector offset of " << Decimal{sectorOffset} << " and has " << Decimal{nonZeroPairs}
-          << " non-zero sectors.\n";
-  console_.write(message.view());
-}
-
-void TextRenderer::mapTrimmed(int positionsBefore, int positionsAfter) {
-  if (!verbose_) return;
-  Message message;
-  message << "Track/sector list reduced from " << Decimal{positionsBefore} << " sector entries to "
-          << Decimal{positionsAfter} << ".\n";
-  console_.write(message.view());
-}
-
-void TextRenderer::mapBuilt(const TrackSectorMap& map) {
-  if (!verbose_) return;
-  Message line;
-  line << "Sectors used by file:";
-  for (int position = 0; position < map.count(); ++position) {
-    if (line.size() + 8 > Message::kCapacity) {
-      console_.write(line.view());
-      line.clear();
-    }
-    line << " $";
-    appendSectorName(line, map.at(position));
+  switch (step.kind) {
+    case VolumeStep::Kind::VolumeNumber:
+      message << "Disk volume #" << Decimal{step.first} << ".\n";
+      break;
+    case VolumeStep::Kind::DirectorySector:
+      message << "Now doing directory sector $";
+      appendSectorName(message, step.sector);
+      message << ":\n";
+      break;
+    case VolumeStep::Kind::IndexReached:
+      message << "Processing track/sector list at $";
+      appendSectorName(message, step.sector);
+      message << ":\n";
+      break;
+    case VolumeStep::Kind::IndexRead:
+      message << "This TSlist has a sector offset of " << Decimal{step.first} << " and has "
+              << Decimal{step.second} << " non-zero sectors.\n";
+      break;
+    case VolumeStep::Kind::IndexTrimmed:
+      message << "Track/sector list reduced from " << Decimal{step.first} << " sector entries to "
+              << Decimal{step.second} << ".\n";
+      break;
+    case VolumeStep::Kind::FilePlaces:
+      message << "Sectors used by file:";
+      for (SectorRef place : step.places) {
+        if (message.size() + 8 > Message::kCapacity) {
+          console_.write(message.view());
+          message.clear();
+        }
+        message << " $";
+        appendSectorName(message, place);
+      }
+      message << '\n';
+      break;
   }
-  line << '\n';
-  console_.write(line.view());
+  console_.write(message.view());
 }
 
 void TextRenderer::usageText(std::string_view text) { console_.write(text); }
@@ -150,14 +134,14 @@ void TextRenderer::libraryPairWouldReplaceImage(std::string_view member, std::st
   console_.write(message.view());
 }
 
-void TextRenderer::deletedEntrySkipped(const FileFacts& facts) {
+void TextRenderer::deletedEntrySkipped(const FileEntry& facts) {
   if (!verbose_) return;
   Message message;
   message << "Ignoring deleted file: \"" << facts.shownName.view() << "\"\n";
   console_.write(message.view());
 }
 
-void TextRenderer::entryStarted(const FileFacts& facts) {
+void TextRenderer::entryStarted(const FileEntry& facts) {
   entryName_ = facts.shownName;
   if (!verbose_) return;
   Message message;
@@ -165,7 +149,7 @@ void TextRenderer::entryStarted(const FileFacts& facts) {
   console_.write(message.view());
 }
 
-void TextRenderer::entryListed(const FileFacts& facts) {
+void TextRenderer::entryListed(const FileEntry& facts) {
   Message line;
   line << listingLineOf(facts).view() << '\n';
   console_.write(line.view());
@@ -202,7 +186,7 @@ void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given
   console_.write(message.view());
 }
 
-void TextRenderer::entryFailed(const FileFacts& facts) {
+void TextRenderer::entryFailed(const FileEntry& facts) {
   Message line;
   line << listingLineOf(facts).view() << '\n';
   console_.write(line.view());
@@ -215,7 +199,7 @@ void TextRenderer::failureSummary(int failedFiles, int files) {
   console_.write(message.view());
 }
 
-void TextRenderer::deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) {
+void TextRenderer::deletedEntryFound(const FileEntry& facts, const DeletedFileRecovery& recovery) {
   Message line;
   line << deletedLine(facts, recovery).view() << '\n';
   console_.write(line.view());

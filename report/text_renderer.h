@@ -23,13 +23,8 @@ class TextRenderer final : public RunEvents {
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
 
   void fault(const Fault& fault) override;
-  void volumeRead(const Vtoc&, Geometry) override {}
-  void volumeNumberRead(std::uint8_t volumeNumber) override;
-  void catalogSectorReached(SectorRef sector) override;
-  void listReached(SectorRef list) override;
-  void listRead(int sectorOffset, int nonZeroPairs) override;
-  void mapTrimmed(int positionsBefore, int positionsAfter) override;
-  void mapBuilt(const TrackSectorMap& map) override;
+  void volumeRead(const VolumeSummary&) override {}
+  void step(const VolumeStep& step) override;
 
   void usageText(std::string_view text) override;
   void inputRefused(std::string_view what, std::string_view text, std::string_view limit) override;
@@ -37,9 +32,9 @@ class TextRenderer final : public RunEvents {
   void settingsChosen(const RunSettings& settings) override;
   void libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) override;
 
-  void deletedEntrySkipped(const FileFacts& facts) override;
-  void entryStarted(const FileFacts& facts) override;
-  void entryListed(const FileFacts& facts) override;
+  void deletedEntrySkipped(const FileEntry& facts) override;
+  void entryStarted(const FileEntry& facts) override;
+  void entryListed(const FileEntry& facts) override;
   void output(OutputEvent event, std::string_view outputName) override;
   void hostReason(std::string_view reason) override;
   void outputRenamed(std::string_view wanted, std::string_view given) override;
@@ -47,9 +42,9 @@ class TextRenderer final : public RunEvents {
   void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
                       int lastLineNumber) override;
   void runSucceeded() override;
-  void entryFailed(const FileFacts& facts) override;
+  void entryFailed(const FileEntry& facts) override;
   void failureSummary(int failedFiles, int files) override;
-  void deletedEntryFound(const FileFacts& facts, const DeletedFileRecovery& recovery) override;
+  void deletedEntryFound(const FileEntry& facts, const DeletedFileRecovery& recovery) override;
   void healthReported(const HealthReport& report) override;
   void runEnded(int) override {}
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "image/disk_image.h"
-#include "volume/format.h"
+#include "fs/dos/format.h"
 
 namespace brackwater::testing {
 

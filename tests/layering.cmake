@@ -1,24 +1,49 @@
 cmake_minimum_required(VERSION 3.25)
 # Each layer includes only itself and the layers below it:
-# host <- image <- volume <- report <- extract (with convert) <- app.
+# host <- compress <- image <- fs/<file system> <- fs <- archive <- report
+# <- extract (with convert) <- app. A file system's folder knows the face's
+# headers in fs/ but no other file system.
 # Run as: cmake -DSOURCE_DIR=<root> -P tests/layering.cmake
+set(below_fs host compress image fs)
 set(allowed_host host)
-set(allowed_image host image)
-set(allowed_volume host image volume)
-set(allowed_report host image volume report)
+set(allowed_compress host compress)
+set(allowed_image host compress image)
+set(allowed_fs ${below_fs} fs/dos fs/prodos)
+set(allowed_archive ${below_fs} archive)
 set(allowed_convert convert)
-set(allowed_extract host image volume report convert extract)
-set(allowed_app host image volume report convert extract app)
+set(allowed_report ${below_fs} fs/dos archive report)
+set(allowed_extract ${below_fs} fs/dos archive report convert extract)
+set(allowed_app ${below_fs} fs/dos archive report convert extract app)
+
+# The layer a path names: a file system's own folder, or the first folder.
+function(layer_of path out)
+  if(path MATCHES "^fs/([a-z_]+)/")
+    set(${out} "fs/${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    string(REGEX REPLACE "^([a-z_]+)/.*" "\\1" folder "${path}")
+    set(${out} "${folder}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB file_systems LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/fs/*)
+set(layers host compress image fs archive convert report extract app)
+foreach(folder ${file_systems})
+  if(IS_DIRECTORY ${SOURCE_DIR}/${folder})
+    list(APPEND layers ${folder})
+    set(allowed_${folder} ${below_fs} ${folder})
+  endif()
+endforeach()
 
 set(wrong "")
-foreach(layer host image volume report convert extract app)
+foreach(layer ${layers})
   file(GLOB sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
     foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" folder "${line}")
-      if(NOT folder IN_LIST allowed_${layer})
+      string(REGEX REPLACE "^#include \"([a-z_/]+)/[^/]*\".*" "\\1/" path "${line}")
+      layer_of("${path}" included)
+      if(NOT included IN_LIST allowed_${layer})
         string(APPEND wrong "  ${source}: ${line}\n")
       endif()
     endforeach()

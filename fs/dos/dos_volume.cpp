@@ -1,0 +1,73 @@
+#include "fs/dos/dos_volume.h"
+
+#include "fs/dos/catalog_walk.h"
+#include "fs/dos/deleted_file.h"
+#include "fs/dos/file_facts.h"
+#include "fs/dos/health_check.h"
+#include "fs/dos/locate_sector.h"
+#include "fs/dos/vtoc.h"
+
+namespace brackwater {
+namespace {
+
+const Sector kZeroSector{};  // stands in for holes and positions past the map
+
+}  // namespace
+
+bool DosFileReader::hasHoles() const {
+  for (int position = 0; position < map_.count(); ++position) {
+    if (map_.at(position).isNone()) return true;
+  }
+  return false;
+}
+
+const std::uint8_t* DosFileReader::chunk(int piece) {
+  if (piece >= map_.count() || map_.at(piece).isNone()) return kZeroSector.data();
+  const Sector* sector = locateSector(image_, events_, map_.at(piece));
+  return sector != nullptr ? sector->data() : nullptr;
+}
+
+class DosVolume::Entry final : public VolumeEntry {
+ public:
+  Entry(DosVolume& volume, const CatalogEntry& entry) : volume_(volume), entry_(entry) {}
+  State state() const override {
+    switch (entry_.kind()) {
+      case CatalogEntry::Kind::Live: return State::Live;
+      case CatalogEntry::Kind::Deleted: return State::Deleted;
+      case CatalogEntry::Kind::Unused: break;
+    }
+    return State::Unused;
+  }
+  FileEntry describe() const override { return describeEntry(entry_); }
+  FactsOutcome open(FileEntry& entry) override {
+    return readFileFacts(volume_.image_, volume_.events_, volume_.map_, entry_, entry);
+  }
+  DeletedFileRecovery recover(FileEntry& entry) override {
+    // Which live file holds which sector is known once, for every deleted
+    // entry of the run.
+    if (!volume_.owners_) volume_.owners_ = SectorOwnership::of(volume_.image_);
+    entry = describeDeletedEntry(entry_);
+    return recoverDeletedFile(volume_.image_, *volume_.owners_, entry_, volume_.map_, entry);
+  }
+
+ private:
+  DosVolume& volume_;
+  const CatalogEntry& entry_;
+};
+
+std::string_view DosVolume::fileSystemName() const {
+  return image_.geometry().sectorsPerTrack == 13 ? "DOS 3.2" : "DOS 3.3";
+}
+
+bool DosVolume::walk(VolumeEntryStep step) {
+  return walkCatalog(image_, events_, [this, step](const CatalogEntry& catalogEntry) {
+    Entry entry(*this, catalogEntry);
+    return step(entry);
+  });
+}
+
+HealthReport DosVolume::checkHealth() { return checkVolumeHealth(image_); }
+
+bool holdsDosVolume(const DiskImage& image, VolumeEvents& events) { return checkVolume(image, events); }
+
+}  // namespace brackwater

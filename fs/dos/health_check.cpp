@@ -1,0 +1,147 @@
+#include "fs/dos/health_check.h"
+
+#include <algorithm>
+#include <bit>
+#include <tuple>
+#include <utility>
+
+namespace brackwater {
+namespace {
+
+SectorOwner fileOwner(int file) { return {OwnerKind::File, file}; }
+
+// Catalog order for files, then the catalog, the VTOC and DOS.
+auto ownerKey(const SectorOwner& owner) { return std::make_pair(owner.kind, owner.file); }
+
+// Turns what building the ownership meets into findings as it goes; the
+// sectors two owners claim are gathered first and grouped by pair at the end.
+class FindingCollector final : public OwnershipObserver {
+ public:
+  explicit FindingCollector(std::vector<HealthFinding>& findings) : findings_(findings) {}
+
+  void catalogChainBroken(SectorRef from, const Fault& fault) override {
+    findings_.push_back({.kind = FindingKind::CatalogChainBroken, .list = from, .fault = fault});
+  }
+  void entryAfterNeverUsed(int file, SectorRef catalogSector, int entryIndex) override {
+    findings_.push_back({.kind = FindingKind::EntryAfterNeverUsed,
+                         .fileOwner = fileOwner(file),
+                         .list = catalogSector,
+                         .entryIndex = entryIndex});
+  }
+  void listChainBroken(int file, SectorRef from, const Fault& fault) override {
+    findings_.push_back(
+        {.kind = FindingKind::ListChainBroken, .fileOwner = fileOwner(file), .list = from, .fault = fault});
+  }
+  void listOffsetWrong(int file, SectorRef list, std::int32_t found, std::int32_t expected) override {
+    findings_.push_back({.kind = FindingKind::ListOffsetWrong,
+                         .fileOwner = fileOwner(file),
+                         .list = list,
+                         .offsetFound = found,
+                         .offsetExpected = expected});
+  }
+  void claimedTwice(SectorOwner holder, SectorOwner claimer, SectorRef sector) override {
+    shared_.push_back({holder, claimer, sector});
+  }
+
+  // One finding for each pair of owners, its sectors in disk order.
+  void addCrossLinks() {
+    auto key = [](const SharedSector& s) {
+      return std::make_tuple(ownerKey(s.holder), ownerKey(s.claimer), s.sector.track, s.sector.sector);
+    };
+    std::sort(shared_.begin(), shared_.end(),
+              [&](const SharedSector& a, const SharedSector& b) { return key(a) < key(b); });
+    for (std::size_t i = 0; i < shared_.size(); ++i) {
+      const SharedSector& s = shared_[i];
+      bool samePair = i > 0 && ownerKey(shared_[i - 1].holder) == ownerKey(s.holder) &&
+                      ownerKey(shared_[i - 1].claimer) == ownerKey(s.claimer);
+      if (!samePair) {
+        findings_.push_back({.kind = FindingKind::CrossLinked,
+                             .fileOwner = {s.holder.kind, s.holder.file},
+                             .otherFileOwner = {s.claimer.kind, s.claimer.file}});
+      }
+      std::vector<SectorRef>& sectors = findings_.back().sectors;
+      if (sectors.empty() || !(sectors.back() == s.sector)) sectors.push_back(s.sector);
+    }
+  }
+
+ private:
+  struct SharedSector {
+    SectorOwner holder;
+    SectorOwner claimer;
+    SectorRef sector;
+  };
+
+  std::vector<HealthFinding>& findings_;
+  std::vector<SharedSector> shared_;
+};
+
+// The free-sector map against the owners, a track at once: what is used but
+// marked free (one finding per owner), what is marked in use but owned by
+// nobody, what could not be read, and how many sectors are free.
+void compareWithFreeSectorMap(const DiskImage& image, const SectorOwnership& owners, HealthReport& report) {
+  Geometry geometry = image.geometry();
+  int tracks = std::min(geometry.tracks, kMaxTracks);
+  int sectorsPerTrack = std::min(geometry.sectorsPerTrack, kMaxSectorsPerTrack);
+  unsigned wholeTrack = (1u << sectorsPerTrack) - 1;
+  std::vector<std::pair<SectorOwner, SectorRef>> usedButFree;
+  HealthFinding lost{.kind = FindingKind::LostSectors};
+  HealthFinding unreadable{.kind = FindingKind::UnreadableSectors};
+  for (int track = 0; track < tracks; ++track) {
+    for (int sector = 0; sector < sectorsPerTrack; ++sector) {
+      SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
+      SectorStatus status = image.statusOf(ref);
+      // A sector whose data field was never written (DOS 3.2's INIT writes
+      // none, and its DOS image leaves the end of track 2 unwritten) is
+      // normal while it is free and nothing owns it, or it is DOS's.
+      OwnerKind owner = owners.ownerOf(ref).kind;
+      bool neverWritten = status == SectorStatus::NoDataField && owners.vtocReadable() &&
+                          ((owners.isMarkedFree(ref) && owner == OwnerKind::Nobody) || owner == OwnerKind::Dos);
+      if (status != SectorStatus::Read && !neverWritten) unreadable.sectors.push_back(ref);
+    }
+    if (!owners.vtocReadable()) continue;
+    unsigned free = owners.freeBitsOf(track);
+    unsigned owned = owners.ownedBitsOf(track);
+    report.freeSectors += std::popcount(free);
+    unsigned wrong = (owned & free) | (~owned & ~free & wholeTrack);
+    for (int sector = 0; wrong != 0; ++sector, wrong >>= 1) {
+      if ((wrong & 1u) == 0) continue;
+      SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
+      if ((owned >> sector & 1u) != 0) {
+        usedButFree.push_back({owners.ownerOf(ref), ref});
+      } else {
+        lost.sectors.push_back(ref);
+      }
+    }
+  }
+  std::stable_sort(usedButFree.begin(), usedButFree.end(),
+                   [](const auto& a, const auto& b) { return ownerKey(a.first) < ownerKey(b.first); });
+  for (std::size_t i = 0; i < usedButFree.size(); ++i) {
+    const auto& [owner, ref] = usedButFree[i];
+    if (i == 0 || ownerKey(usedButFree[i - 1].first) != ownerKey(owner)) {
+      report.findings.push_back(
+          {.kind = FindingKind::UsedButMarkedFree, .fileOwner = {owner.kind, owner.file}});
+    }
+    report.findings.back().sectors.push_back(ref);
+  }
+  if (!lost.sectors.empty()) report.findings.push_back(std::move(lost));
+  if (!unreadable.sectors.empty()) report.findings.push_back(std::move(unreadable));
+}
+
+}  // namespace
+
+HealthReport checkVolumeHealth(const DiskImage& image) {
+  image.decodeAllTracks();
+  HealthReport report;
+  FindingCollector collector(report.findings);
+  SectorOwnership owners = SectorOwnership::of(image, collector);
+  collector.addCrossLinks();
+  compareWithFreeSectorMap(image, owners, report);
+  report.dosOnDisk = owners.dosOnDisk();
+  for (HealthFinding& finding : report.findings) {
+    finding.file = owners.nameOf(finding.fileOwner);
+    finding.otherFile = owners.nameOf(finding.otherFileOwner);
+  }
+  return report;
+}
+
+}  // namespace brackwater

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "fs/volume.h"
+#include "fs/volume_events.h"
+#include "image/disk_image.h"
+
+namespace brackwater {
+
+// The volume the image holds, asking each file system the program reads
+// in turn: DOS 3.3 (and 3.2). When none holds it, nothing, after the last
+// file system's checks have reported why.
+std::unique_ptr<Volume> openVolume(const DiskImage& image, VolumeEvents& events);
+
+}  // namespace brackwater

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "fs/fault.h"
+#include "image/disk_image.h"
+#include "image/load_events.h"
+
+namespace brackwater {
+
+// What a volume says of itself once it has been found on the image.
+struct VolumeSummary {
+  std::string_view fileSystem;    // "DOS 3.3", "DOS 3.2"
+  int volumeNumber = 0;           // DOS: the VTOC's volume number
+  int release = 0;                // DOS: the release byte of the VTOC
+  SectorRef firstDirectorySector{};  // DOS: the first catalog sector
+  int freeSectors = 0;            // what the volume's free map counts as free
+  Geometry geometry{};
+};
+
+// One step of reading a volume, for a verbose run to show: which
+// directory sector, which index (DOS: track/sector list) is being read, and
+// what it gave.
+struct VolumeStep {
+  enum class Kind : std::uint8_t {
+    VolumeNumber,     // `first`: the volume number
+    DirectorySector,  // `sector`: the directory sector reached (DOS: (0, 0) ends the chain)
+    IndexReached,     // `sector`: an index sector of a file
+    IndexRead,        // `first`: the position of its first entry; `second`: the entries that name data
+    IndexTrimmed,     // `first` positions before, `second` after cutting the empty ones at the end
+    FilePlaces,       // `places`: where each piece of the file lies, holes as (0, 0)
+  };
+  Kind kind;
+  SectorRef sector{};
+  int first = 0;
+  int second = 0;
+  std::span<const SectorRef> places{};
+};
+
+// What reading a volume reports as it goes: its faults, and the steps that a
+// verbose run shows. The reader only tells; whoever listens decides what is
+// printed, and how.
+class VolumeEvents : public LoadEvents {
+ public:
+  // wantsSteps(): whether anyone listens to the steps; a reader may skip
+  // work done only for them.
+  virtual void fault(const Fault& fault) = 0;
+  // The volume passed its file system's checks: what it says of itself.
+  virtual void volumeRead(const VolumeSummary& summary) = 0;
+  virtual void step(const VolumeStep& step) = 0;
+};
+
+}  // namespace brackwater
