@@ -82,7 +82,7 @@ class ContainerRecogniser {
       container.layout_ = Container::Layout::BitStream;
       container.wozTracks_ = reading.tracks;
       container.notes_ = std::move(reading.notes);
-      container.format_ = wozSectorFormat(bytes, reading.tracks);
+      container.format_ = wozSectorFormat(bytes, reading.tracks, container.wozLatched_);
       noteBootFormat(reading.bootSectorFormat, container.format_, container.notes_);
       name = reading.version == 1 ? "WOZ 1" : "WOZ 2";
     } else if (const std::size_t trackLength = nibTrackLength(size); trackLength != 0) {
@@ -120,16 +120,15 @@ class ContainerRecogniser {
   // catalog on every DOS disk, so it is enough unless it holds neither kind,
   // or as many of each; then the other tracks are tried in turn.
   static SectorFormat wozSectorFormat(std::span<const std::uint8_t> file,
-                                      const std::array<WozTrack, kWozVolumeTracks>& tracks) {
+                                      const std::array<WozTrack, kWozVolumeTracks>& tracks,
+                                      WozLatchedTracks& latched) {
     constexpr int kCatalogTrack = 17;
-    std::vector<std::uint8_t> scratch;
     for (int step = 0; step < kWozVolumeTracks; ++step) {
       const int track = step == 0 ? kCatalogTrack : step <= kCatalogTrack ? step - 1 : step;
       const WozTrack& place = tracks[static_cast<std::size_t>(track)];
       if (place.status != SectorStatus::Read) continue;
-      scratch.resize(latchedTrackCapacity(place.bitCount));
-      const std::size_t length = latchTrack(file.data() + place.bitsOffset, place.bitCount, scratch.data());
-      const AddressPrologueCount count = countAddressPrologues(scratch.data(), length);
+      const TrackBytes bytes = latched.bytesOf(file.data(), place);
+      const AddressPrologueCount count = countAddressPrologues(bytes.bytes, bytes.length);
       if (count.sixteenSector != count.thirteenSector) return count.format();
     }
     return SectorFormat::Sixteen;
@@ -162,12 +161,13 @@ std::string_view Container::orderName() const {
   return "DOS order";
 }
 
-void Container::decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const {
+int Container::decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const {
   const int sectors = geometry_.sectorsPerTrack;
   const std::size_t trackBytes = static_cast<std::size_t>(sectors) * kSectorBytes;
   auto whole = [&](SectorStatus status) {
     if (status != SectorStatus::Read) std::memset(into, 0, trackBytes);
     std::fill(statuses, statuses + sectors, status);
+    return 0;
   };
   if (track < 0 || track >= geometry_.tracks) return whole(SectorStatus::TrackMissing);
   const std::size_t index = static_cast<std::size_t>(track);
@@ -183,11 +183,10 @@ void Container::decodeTrack(int track, std::uint8_t* into, SectorStatus* statuse
     case Layout::BitStream: {
       const WozTrack& place = wozTracks_[index];
       if (place.status != SectorStatus::Read) return whole(place.status);
-      auto latched = std::make_unique_for_overwrite<std::uint8_t[]>(latchedTrackCapacity(place.bitCount));
-      const std::size_t length = latchTrack(bytes_.data() + place.bitsOffset, place.bitCount, latched.get());
-      return decodeNibbleTrack({latched.get(), length, false}, track, format_, into, statuses);
+      return decodeNibbleTrack(wozLatched_.bytesOf(bytes_.data(), place), track, format_, into, statuses);
     }
   }
+  return 0;
 }
 
 bool namesProdosOrder(std::string_view fileName) { return endsWithIgnoringCase(fileName, ".po"); }

@@ -43,12 +43,17 @@ class Container {
   // Writes track `track`'s sectors in DOS order into `into`
   // (geometry().sectorsPerTrack * 256 bytes) and one status per sector into
   // `statuses`. An unreadable sector's bytes are zeros; a track outside the
-  // geometry is all TrackMissing.
-  void decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const;
+  // geometry is all TrackMissing. Returns how many sectors were read with
+  // odd epilogues (see decodeNibbleTrack).
+  int decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const;
 
   // Remarks about the container to show as warnings, one full sentence each
   // (a CRC32 mismatch, a file cut short, odd header fields).
   std::span<const std::string> notes() const { return notes_; }
+
+  // How many WOZ TRKs have been run through the latch so far: each at most
+  // once, however many tracks use it.
+  std::size_t wozTracksLatched() const { return wozLatched_.latchedCount(); }
 
  private:
   enum class Layout : std::uint8_t { DosOrder, ProdosOrder, Nibbles, BitStream };
@@ -63,6 +68,7 @@ class Container {
   std::size_t dataOffset_ = 0;      // first byte of the sectors or NIB tracks
   std::size_t nibTrackLength_ = 0;  // NIB tracks
   std::array<WozTrack, kWozVolumeTracks> wozTracks_{};
+  mutable WozLatchedTracks wozLatched_;
   std::string name_;
   std::vector<std::string> notes_;
 };

@@ -203,7 +203,8 @@ TEST(ContainerDamage, EachFaultGivesItsOwnStatusAndSparesTheRest) {
       {"data field dropped", SectorDamage::NoDataField, SectorStatus::NoDataField},
       {"address names track 18", SectorDamage::AddressNamesOtherTrack, SectorStatus::AddressNamesOtherTrack},
       {"invalid disk byte", SectorDamage::BadDiskByte, SectorStatus::BadDiskByte},
-      {"data epilogue", SectorDamage::NoDataEpilogue, SectorStatus::DataEpilogueMissing},
+      // Checksum good, epilogue FF FF FF: read as some disks need.
+      {"data epilogue", SectorDamage::NoDataEpilogue, SectorStatus::Read},
   };
   const ByteVector sixteen = buildSampleDisk().bytes();
   const ByteVector thirteen = thirteenSectorDisk();
@@ -223,10 +224,11 @@ TEST(ContainerDamage, EachFaultGivesItsOwnStatusAndSparesTheRest) {
       const Decoded decoded = decodeAll(opened(file, name));
       const std::size_t damaged = 17 * (isThirteen ? 13 : 16) + 3;
       ByteVector expected = image;
-      std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(damaged * 256), 256, 0);
+      const bool lost = row.status != SectorStatus::Read;
+      if (lost) std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(damaged * 256), 256, 0);
       EXPECT_EQ(decoded.statuses[damaged], row.status);
       EXPECT_EQ(std::count(decoded.statuses.begin(), decoded.statuses.end(), SectorStatus::Read),
-                static_cast<std::ptrdiff_t>(decoded.statuses.size()) - 1);
+                static_cast<std::ptrdiff_t>(decoded.statuses.size()) - (lost ? 1 : 0));
       EXPECT_TRUE(decoded.image == expected);
     }
   }

@@ -105,7 +105,8 @@ SectorStatus decodeFiveAndThreeField(const std::uint8_t* field, std::uint8_t* in
   }
   const SectorStatus status =
       checkEnd(field + kFiveAndThreeFieldBytes, foreign, running, kFiveAndThreeValues[field[kValueCount]]);
-  if (status != SectorStatus::Read) return status;
+  // A field whose epilogue alone is wrong still gives its bytes.
+  if (status != SectorStatus::Read && status != SectorStatus::DataEpilogueMissing) return status;
   // The disk holds the 154 low-bit values last one first, then the 256 top
   // parts in order. Bytes 0-254 go in groups of five; group g uses entry
   // 50 - g of each 51-entry section. The low three bits of a group's first
@@ -126,7 +127,7 @@ SectorStatus decodeFiveAndThreeField(const std::uint8_t* field, std::uint8_t* in
                                          (third & 1));
   }
   into[255] = static_cast<std::uint8_t>((top[255] << 3) | (low(153) & 7));
-  return SectorStatus::Read;
+  return status;
 }
 
 }  // namespace brackwater

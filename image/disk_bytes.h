@@ -42,7 +42,8 @@ inline constexpr std::size_t kFiveAndThreeFieldBytes = 411;
 // kSixAndTwoFieldBytes + 2 (or kFiveAndThreeFieldBytes + 2) bytes. The 256
 // data bytes go to `into`; they mean something only when Read comes back.
 // Otherwise the status says why: BadDiskByte, DataChecksum or
-// DataEpilogueMissing, in that order of checking.
+// DataEpilogueMissing, in that order of checking; with the last, the data
+// bytes are whole too.
 SectorStatus decodeSixAndTwoField(const std::uint8_t* field, std::uint8_t* into);
 SectorStatus decodeFiveAndThreeField(const std::uint8_t* field, std::uint8_t* into);
 

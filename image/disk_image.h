@@ -54,7 +54,9 @@ struct SectorLookup {
 class TrackSource {
  public:
   virtual ~TrackSource() = default;
-  virtual void decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const = 0;
+  // Returns how many of the track's sectors were read only by passing over
+  // odd epilogues.
+  virtual int decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const = 0;
 };
 
 // The whole volume in memory, in DOS logical sector order: sector s of track
@@ -95,6 +97,7 @@ class DiskImage {
     geometry_ = geometry;
     statuses_.fill(SectorStatus::Read);
     decoded_.fill(false);
+    lenientSectors_ = 0;
     source_ = nullptr;
   }
   void markUnreadable(int index, SectorStatus status) { statuses_[static_cast<std::size_t>(index)] = status; }
@@ -110,6 +113,12 @@ class DiskImage {
     }
     return unreadable;
   }
+  // How many of the volume's sectors were read with odd epilogues, every
+  // track decoded.
+  int lenientSectorCount() const {
+    decodeAllTracks();
+    return lenientSectors_;
+  }
   // Every track decoded now, so that all statuses are known.
   void decodeAllTracks() const {
     if (source_ == nullptr) return;
@@ -121,12 +130,13 @@ class DiskImage {
     std::size_t first = static_cast<std::size_t>(track * geometry_.sectorsPerTrack);
     if (decoded_[static_cast<std::size_t>(track)]) return;
     decoded_[static_cast<std::size_t>(track)] = true;
-    source_->decodeTrack(track, sectors_[first].data(), &statuses_[first]);
+    lenientSectors_ += source_->decodeTrack(track, sectors_[first].data(), &statuses_[first]);
   }
 
   mutable std::array<Sector, kMaxSectors> sectors_{};  // tracks decoded on demand land here
   mutable std::array<SectorStatus, kMaxSectors> statuses_{};
   mutable std::array<bool, kMaxTracks> decoded_{};
+  mutable int lenientSectors_ = 0;
   const TrackSource* source_ = nullptr;
   Geometry geometry_ = kDos33Geometry;
 };

@@ -118,6 +118,9 @@ bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, 
   // verbose run pays for it; otherwise it is -1, not counted.
   int unreadable = load.events.wantsSteps() ? image.unreadableSectorCount() : -1;
   load.events.containerLoaded(container.containerName(), container.orderName(), unreadable);
+  if (load.events.wantsSteps()) {
+    if (const int lenient = image.lenientSectorCount(); lenient > 0) load.events.sectorsReadLeniently(lenient);
+  }
   return true;
 }
 

@@ -31,6 +31,9 @@ class LoadEvents {
   // After a load from a container other than a plain dump: what it was, and
   // how many sectors it could not give (-1: not counted).
   virtual void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) = 0;
+  // After containerLoaded, in a run that wants the steps, when some sectors
+  // were read only by passing over epilogues other than DE AA.
+  virtual void sectorsReadLeniently(int /*sectors*/) {}
 };
 
 }  // namespace brackwater

@@ -27,8 +27,9 @@ std::size_t nibTrackLength(std::size_t fileSize);
 SectorFormat nibSectorFormat(std::span<const std::uint8_t> tracks);
 
 // Decodes track `track` of the NIB tracks at `tracks` (kNibTracks of
-// `trackLength` bytes) into DOS order.
-void decodeNibTrack(const std::uint8_t* tracks, std::size_t trackLength, int track, SectorFormat format,
+// `trackLength` bytes) into DOS order; returns the sectors read with odd
+// epilogues, as decodeNibbleTrack does.
+int decodeNibTrack(const std::uint8_t* tracks, std::size_t trackLength, int track, SectorFormat format,
                     std::uint8_t* into, SectorStatus* statuses);
 
 }  // namespace brackwater

@@ -23,6 +23,7 @@ constexpr std::size_t kAddressFieldEnd = 13;
 constexpr std::size_t kDataPrologueWindow = 31;
 
 constexpr std::size_t kSectorBytes = 256;
+constexpr int kMaxNibbleSectors = 16;
 
 // How far a sector's best copy got; a later copy replaces the reason only
 // with one further along.
@@ -79,8 +80,8 @@ std::size_t findDataField(const std::uint8_t* sector) {
 
 }  // namespace
 
-void decodeNibbleTrack(TrackBytes track, int trackNumber, SectorFormat format, std::uint8_t* into,
-                       SectorStatus* statuses) {
+int decodeNibbleTrack(TrackBytes track, int trackNumber, SectorFormat format, std::uint8_t* into,
+                      SectorStatus* statuses) {
   const bool sixteen = format == SectorFormat::Sixteen;
   const int sectorCount = sectorsPerTrack(format);
   const std::uint8_t addressMark = sixteen ? kSixteenSectorAddressMark : kThirteenSectorAddressMark;
@@ -90,6 +91,10 @@ void decodeNibbleTrack(TrackBytes track, int trackNumber, SectorFormat format, s
   for (int sector = 0; sector < sectorCount; ++sector) statuses[sector] = SectorStatus::NoAddressField;
   int missing = sectorCount;
   std::uint8_t scratch[kSectorSpan];
+  // A sector whose only good copies have odd epilogues is held here until
+  // the scan ends: a copy with DE AA in both places still wins.
+  bool heldLeniently[kMaxNibbleSectors] = {};
+  std::uint8_t trial[kSectorBytes];
 
   std::size_t at = 0;
   while (missing > 0 && at < track.length) {
@@ -105,16 +110,32 @@ void decodeNibbleTrack(TrackBytes track, int trackNumber, SectorFormat format, s
     const std::uint8_t trackInField = decodeFourAndFour(sector[5], sector[6]);
     const std::uint8_t number = decodeFourAndFour(sector[7], sector[8]);
     const std::uint8_t checksum = decodeFourAndFour(sector[9], sector[10]);
-    // An address field that fails its checksum or epilogue says nothing
-    // trustworthy, not even which sector it is.
-    if ((volume ^ trackInField ^ number ^ checksum) != 0 || sector[11] != kEpilogueFirst ||
-        sector[kAddressEpilogueSecond] != kMarkSecond || number >= sectorCount) {
+    // An address field that fails its checksum says nothing trustworthy,
+    // not even which sector it is.
+    if ((volume ^ trackInField ^ number ^ checksum) != 0 || number >= sectorCount) {
       at += 3;
       continue;
     }
-    at += kAddressFieldEnd;
     const int dosSector = sixteen ? kDosSectorOfPhysicalSector[number] : number;
     SectorStatus& status = statuses[dosSector];
+    const bool standardAddress = sector[11] == kEpilogueFirst && sector[kAddressEpilogueSecond] == kMarkSecond;
+    if (!standardAddress) {
+      // Some disks write other epilogues, which DOS can be set to pass
+      // over. Such a copy is taken only when its data field reads, and only
+      // for want of a standard one; a failing one leaves the sector's
+      // reason as the standard copies give it. The scan goes on inside the
+      // field, as it does past any address field it does not take.
+      at += 3;
+      if (status == SectorStatus::Read || heldLeniently[dosSector] || trackInField != trackNumber) continue;
+      const std::size_t field = findDataField(sector);
+      if (field == 0) continue;
+      const SectorStatus result = decodeField(sector + field, trial);
+      if (result != SectorStatus::Read && result != SectorStatus::DataEpilogueMissing) continue;
+      std::memcpy(into + kSectorBytes * static_cast<std::size_t>(dosSector), trial, kSectorBytes);
+      heldLeniently[dosSector] = true;
+      continue;
+    }
+    at += kAddressFieldEnd;
     if (status == SectorStatus::Read) continue;
     if (trackInField != trackNumber) {
       noteFailure(status, SectorStatus::AddressNamesOtherTrack);
@@ -125,23 +146,33 @@ void decodeNibbleTrack(TrackBytes track, int trackNumber, SectorFormat format, s
       noteFailure(status, SectorStatus::NoDataField);
       continue;
     }
-    const SectorStatus result =
-        decodeField(sector + field, into + kSectorBytes * static_cast<std::size_t>(dosSector));
+    std::uint8_t* place = into + kSectorBytes * static_cast<std::size_t>(dosSector);
+    const SectorStatus result = decodeField(sector + field, heldLeniently[dosSector] ? trial : place);
     if (result != SectorStatus::Read) {
       noteFailure(status, result);
+      // Checksum good, epilogue odd: held unless a copy is held already.
+      if (result == SectorStatus::DataEpilogueMissing && !heldLeniently[dosSector]) heldLeniently[dosSector] = true;
       continue;
     }
+    if (heldLeniently[dosSector]) std::memcpy(place, trial, kSectorBytes);
+    heldLeniently[dosSector] = false;
     status = SectorStatus::Read;
     --missing;
     // The data field holds no D5: resume after it.
     at += field + fieldBytes + 2 - kAddressFieldEnd;
   }
 
+  int lenient = 0;
   for (int sector = 0; sector < sectorCount; ++sector) {
-    if (statuses[sector] != SectorStatus::Read) {
-      std::memset(into + kSectorBytes * static_cast<std::size_t>(sector), 0, kSectorBytes);
+    if (statuses[sector] == SectorStatus::Read) continue;
+    if (heldLeniently[sector]) {
+      statuses[sector] = SectorStatus::Read;
+      ++lenient;
+      continue;
     }
+    std::memset(into + kSectorBytes * static_cast<std::size_t>(sector), 0, kSectorBytes);
   }
+  return lenient;
 }
 
 AddressPrologueCount countAddressPrologues(const std::uint8_t* bytes, std::size_t length) {

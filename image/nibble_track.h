@@ -41,7 +41,10 @@ struct TrackBytes {
 // Decodes the sectors of track `track` into `into` in DOS order (256 bytes
 // each, sectorsPerTrack(format) of them) with one status each. A sector
 // never read stays zero, and its status is the furthest its best copy got.
-void decodeNibbleTrack(TrackBytes bytes, int track, SectorFormat format, std::uint8_t* into,
+// A sector with no copy that reads in full is still read from one whose
+// prologues and checksums are good but whose address or data epilogue is
+// not DE AA; returns how many sectors were read that way.
+int decodeNibbleTrack(TrackBytes bytes, int track, SectorFormat format, std::uint8_t* into,
                        SectorStatus* statuses);
 
 // How many address prologues of each kind the bytes hold, to tell a 13-sector

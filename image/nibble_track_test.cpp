@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "image/sector_order.h"
@@ -149,6 +151,75 @@ TEST(NibbleTrack, FirstGoodCopyCountsAndFailuresKeepTheMostSpecificReason) {
   EXPECT_TRUE(std::equal(second.begin(), second.end(), sectorStart(7)));
   EXPECT_EQ(scan.statuses[dosIndex(8)], SectorStatus::DataChecksum);
   EXPECT_TRUE(std::all_of(sectorStart(8), sectorStart(8) + 256, [](std::uint8_t b) { return b == 0; }));
+}
+
+// Epilogues other than DE AA, as some disks have: a sector is read from a
+// copy whose prologues and checksums are good, and counted.
+TEST(NibbleTrack, OddEpiloguesAreReadWhenPrologueAndChecksumsHold) {
+  struct Row {
+    const char* label;
+    ByteVector addressEpilogue, dataEpilogue;
+  };
+  const Row rows[] = {
+      {"address DE A9 EB", {0xDE, 0xA9, 0xEB}, {0xDE, 0xAA, 0xEB}},
+      {"data FF FF EB", {0xDE, 0xAA, 0xEB}, {0xFF, 0xFF, 0xEB}},
+      {"both AA DE", {0xAA, 0xDE}, {0xAA, 0xDE}},
+      {"address EB only", {0xEB}, {0xDE, 0xAA, 0xEB}},
+  };
+  for (SectorFormat format : {SectorFormat::Sixteen, SectorFormat::Thirteen}) {
+    const int sectors = sectorsPerTrack(format);
+    const ByteVector dosTrack = patternTrack(sectors, 9);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.label) + (sectors == 16 ? " 16" : " 13"));
+      const EncodingOptions options{.startPerMille = 700, .addressEpilogue = row.addressEpilogue,
+                                    .dataEpilogue = row.dataEpilogue};
+      const ByteVector ring = testing::trackDiskBytes(dosTrack, 4, sectors, options, 6384);
+      Scan scan;
+      const int lenient = decodeNibbleTrack({ring.data(), ring.size(), true}, 4, format, scan.data.data(),
+                                            scan.statuses.data());
+      EXPECT_EQ(lenient, sectors);
+      for (int sector = 0; sector < sectors; ++sector)
+        EXPECT_EQ(scan.statuses[static_cast<std::size_t>(sector)], SectorStatus::Read) << sector;
+      EXPECT_TRUE(std::equal(dosTrack.begin(), dosTrack.end(), scan.data.begin()));
+    }
+  }
+}
+
+// A copy with the standard epilogues wins over an earlier odd one; an odd
+// copy that fails its checksum changes nothing.
+TEST(NibbleTrack, StandardCopiesComeFirstAndFailingOddOnesSayNothing) {
+  const ByteVector odd(256, 0x66), standard(256, 0x77), alone(256, 0x88);
+  auto oddCopy = [](int physical, const ByteVector& data, bool oddAddress, int checksumOffset) {
+    ByteVector copy;
+    appendSector(copy, 3, physical, 5, &data, static_cast<std::uint8_t>(checksumOffset));
+    if (oddAddress) copy[12] = 0xA9;                            // DE A9 EB
+    if (!oddAddress) copy[14 + 5 + 3 + 343 + 1] = 0xAB;         // DE AB EB
+    return copy;
+  };
+  ByteVector ring(40, 0xFF);
+  auto add = [&ring](const ByteVector& bytes) { ring.insert(ring.end(), bytes.begin(), bytes.end()); };
+  add(oddCopy(1, odd, true, 0));  // sector 1: odd copy, then a standard one
+  appendSector(ring, 3, 1, 5, &standard);
+  add(oddCopy(2, alone, false, 0));  // sector 2: an odd data epilogue only
+  add(oddCopy(3, alone, true, 1));   // sector 3: odd, and its address checksum fails
+  ByteVector badData = oddCopy(4, alone, true, 0);  // sector 4: odd, and its data checksum fails
+  badData[14 + 5 + 3 + 342] ^= 0x01;
+  add(badData);
+  const Scan scan = scanRing(ring, 3, SectorFormat::Sixteen);
+  const auto sectorStart = [&scan](int physical) {
+    return scan.data.begin() + 256 * static_cast<long>(dosIndex(physical));
+  };
+  EXPECT_EQ(scan.statuses[dosIndex(1)], SectorStatus::Read);
+  EXPECT_TRUE(std::equal(standard.begin(), standard.end(), sectorStart(1)));
+  EXPECT_EQ(scan.statuses[dosIndex(2)], SectorStatus::Read);
+  EXPECT_TRUE(std::equal(alone.begin(), alone.end(), sectorStart(2)));
+  EXPECT_EQ(scan.statuses[dosIndex(3)], SectorStatus::NoAddressField);
+  EXPECT_EQ(scan.statuses[dosIndex(4)], SectorStatus::NoAddressField);
+  EXPECT_TRUE(std::all_of(sectorStart(4), sectorStart(4) + 256, [](std::uint8_t b) { return b == 0; }));
+  Scan again;
+  EXPECT_EQ(decodeNibbleTrack({ring.data(), ring.size(), true}, 3, SectorFormat::Sixteen, again.data.data(),
+                              again.statuses.data()),
+            1);
 }
 
 TEST(NibbleTrack, ProloguesDecideTheFormatAndATieStaysSixteenSector) {

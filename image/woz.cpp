@@ -15,7 +15,12 @@ namespace {
 constexpr std::size_t kHeaderBytes = 12;
 constexpr std::size_t kChunkHeaderBytes = 8;
 constexpr std::uint8_t kHighBitCheck[4] = {0xFF, 0x0A, 0x0D, 0x0A};
-constexpr std::size_t kInfoBytes = 60;
+// INFO is 60 bytes, but a reader needs only the fields its version has:
+// through the creator (version 1), the largest track (2), the largest flux
+// track (3). Some writers stop there.
+constexpr std::size_t infoBytesNeeded(std::uint8_t version) {
+  return version <= 1 ? 37 : version == 2 ? 46 : 50;
+}
 constexpr std::size_t kMapEntries = 160;  // quarter tracks 0-39.75
 constexpr std::uint8_t kNothingRecorded = 0xFF;
 constexpr std::size_t kWoz1RecordBytes = 6656;
@@ -255,12 +260,12 @@ WozReading readWoz(std::span<const std::uint8_t> file, std::string_view fileName
     if (!chunk->found) return refuse(fileName, joined({"has no ", id, " chunk, which every WOZ file has."}));
   }
 
-  if (info.size < kInfoBytes) {
-    return refuse(fileName,
-                  joined({"has an INFO chunk of ", std::to_string(info.size), " bytes, fewer than its 60."}));
-  }
   const std::uint8_t* infoData = file.data() + info.data;
-  if (infoData[0] == 0) return refuse(fileName, "gives INFO version 0, which no WOZ file has.");
+  if (info.size > 0 && infoData[0] == 0) return refuse(fileName, "gives INFO version 0, which no WOZ file has.");
+  if (const std::size_t needed = infoBytesNeeded(info.size > 0 ? infoData[0] : 1); info.size < needed) {
+    return refuse(fileName, joined({"has an INFO chunk of ", std::to_string(info.size), " bytes, fewer than the ",
+                                    std::to_string(needed), " its version needs."}));
+  }
   if (infoData[1] == 2)
     return refuse(fileName, "holds a 3.5-inch disk (INFO disk type 2); only 5.25-inch disks are read.");
   if (infoData[1] != 1) {
@@ -269,7 +274,7 @@ WozReading readWoz(std::span<const std::uint8_t> file, std::string_view fileName
   }
   if (infoData[0] >= 2) reading.bootSectorFormat = infoData[38];
 
-  std::vector<int> pastTheEnd, invalid;
+  std::vector<int> pastTheEnd, invalid, tooLong;
   for (int track = 0; track < kWozVolumeTracks; ++track) {
     WozTrack& place = reading.tracks[static_cast<std::size_t>(track)];
     const std::size_t quarter = static_cast<std::size_t>(track) * 4;
@@ -306,6 +311,10 @@ WozReading readWoz(std::span<const std::uint8_t> file, std::string_view fileName
       bitCount = word32(trk + 4);
     }
     const std::uint64_t bytes = (bitCount + 7) / 8;
+    if (bitCount > kWozMostTrackBits && bytes <= room) {
+      tooLong.push_back(track);
+      continue;
+    }
     if (bitCount == 0 || bytes > room) {
       invalid.push_back(track);
       continue;
@@ -321,6 +330,12 @@ WozReading readWoz(std::span<const std::uint8_t> file, std::string_view fileName
                                     " impossibly (no bits, more bits than room, or outside the chunk); ",
                                     invalid.size() == 1 ? "its" : "their", " sectors are unreadable."}));
   }
+  if (!tooLong.empty()) {
+    reading.notes.push_back(joined({"The WOZ file's TRKS chunk gives ", trackList(tooLong),
+                                    " more bits than a 5.25-inch track holds (over four revolutions' worth, ",
+                                    withThousands(kWozMostTrackBits), " bits); ",
+                                    tooLong.size() == 1 ? "its" : "their", " sectors are unreadable."}));
+  }
   if (!pastTheEnd.empty()) {
     reading.notes.push_back(joined({"The WOZ file is cut short: the bits of ", trackList(pastTheEnd),
                                     " lie past its end (", std::to_string(file.size()), " bytes); ",
@@ -330,6 +345,18 @@ WozReading readWoz(std::span<const std::uint8_t> file, std::string_view fileName
   }
   reading.accepted = true;
   return reading;
+}
+
+TrackBytes WozLatchedTracks::bytesOf(const std::uint8_t* file, const WozTrack& place) {
+  for (const Latched& latched : latched_) {
+    if (latched.bitsOffset == place.bitsOffset && latched.bitCount == place.bitCount)
+      return {latched.bytes.get(), latched.length, false};
+  }
+  Latched latched{place.bitsOffset, place.bitCount,
+                  std::make_unique_for_overwrite<std::uint8_t[]>(latchedTrackCapacity(place.bitCount)), 0};
+  latched.length = latchTrack(file + place.bitsOffset, place.bitCount, latched.bytes.get());
+  latched_.push_back(std::move(latched));
+  return {latched_.back().bytes.get(), latched_.back().length, false};
 }
 
 std::size_t latchedTrackCapacity(std::uint32_t bitCount) {

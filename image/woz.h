@@ -7,10 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "image/nibble_track.h"
 
 #include "image/sector_status.h"
 
@@ -44,6 +47,14 @@ struct WozReading {
 // track's bits; `fileName` goes into the refusal line.
 WozReading readWoz(std::span<const std::uint8_t> file, std::string_view fileName);
 
+// The most bits a TRK may hold. A 5.25-inch disk turns five times a second
+// under the head, and a bit cell is "4 us, the standard 5.25-inch cell", so
+// one revolution is about 50,000 bits (the reference's tracks hold 51,200).
+// A capture of more than four revolutions' worth is no track: its TRK is
+// refused before any of its bits are read.
+inline constexpr std::uint32_t kWozBitsPerRevolution = 50000;
+inline constexpr std::uint32_t kWozMostTrackBits = 4 * kWozBitsPerRevolution;
+
 // How far past its end a track is read again, in bits, so that a sector
 // split over the end is whole once: more than a sector's span of disk
 // bytes, each of at most ten bits.
@@ -58,5 +69,26 @@ std::size_t latchedTrackCapacity(std::uint32_t bitCount);
 // the disk bytes to `out` (latchedTrackCapacity bytes), then zeros for a
 // sector's span, and returns the number of disk bytes.
 std::size_t latchTrack(const std::uint8_t* bits, std::uint32_t bitCount, std::uint8_t* out);
+
+// The disk bytes of a WOZ file's tracks: each TRK is run through the latch
+// the first time a track that uses it is read, however many tracks point at
+// it, and kept for those read after.
+class WozLatchedTracks {
+ public:
+  // The disk bytes of the bits `place` names in `file`, linear as
+  // decodeNibbleTrack wants them.
+  TrackBytes bytesOf(const std::uint8_t* file, const WozTrack& place);
+  // How many TRKs have been run through the latch.
+  std::size_t latchedCount() const { return latched_.size(); }
+
+ private:
+  struct Latched {
+    std::size_t bitsOffset = 0;
+    std::uint32_t bitCount = 0;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t length = 0;
+  };
+  std::vector<Latched> latched_;
+};
 
 }  // namespace brackwater

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -150,7 +151,7 @@ TEST(WozHeader, FilesThatCannotBeTrustedAreRefusedNamingTheField) {
          std::memcpy(f.data() + kInfo + 40, "FILL", 4);
          put32(f, kInfo + 44, 12);
        },
-       "The WOZ file \"x.woz\" has an INFO chunk of 40 bytes, fewer than its 60."},
+       "The WOZ file \"x.woz\" has an INFO chunk of 40 bytes, fewer than the 46 its version needs."},
       {"header cut", WozVersion::Two, [](ByteVector& f) { f.resize(10); },
        "The WOZ file \"x.woz\" is cut short: it has 10 bytes, fewer than its header's 12."},
   };
@@ -252,6 +253,64 @@ TEST(WozHeader, DamagedTrackEntriesLoseOnlyTheirTracks) {
       }
     }
   }
+}
+
+// INFO may stop after the last field its version has.
+TEST(WozHeader, AnInfoChunkHoldingItsVersionsFieldsIsEnough) {
+  const ByteVector image = testing::buildSampleDisk().bytes();
+  const struct {
+    WozVersion version;
+    std::size_t infoBytes;
+    bool opens;
+  } rows[] = {{WozVersion::Two, 46, true}, {WozVersion::Two, 45, false}, {WozVersion::One, 37, true},
+              {WozVersion::One, 36, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.infoBytes);
+    ContainerOpening opening =
+        openContainer(testing::wozImage(image, row.version, EncodingOptions{.wozInfoBytes = row.infoBytes}), "x.woz");
+    ASSERT_EQ(opening.container.has_value(), row.opens) << opening.refusal;
+    if (!row.opens) continue;
+    EXPECT_TRUE(opening.container->notes().empty());
+    std::vector<SectorStatus> statuses;
+    EXPECT_TRUE(decodeAll(*opening.container, statuses) == image);
+  }
+}
+
+// A TRK of more bits than a track can hold is refused unread, for every
+// track that points at it.
+TEST(WozTracks, ATrackOfImpossiblyManyBitsIsRefusedUnread) {
+  const ByteVector image = testing::buildSampleDisk().bytes();
+  for (std::uint32_t bits : {134'000'000u, kWozMostTrackBits + 1}) {
+    ByteVector file = testing::wozImage(image, WozVersion::Two, EncodingOptions{.wozOneTrackOfBits = bits});
+    put32(file, 8, 0);
+    ContainerOpening opening = openContainer(std::move(file), "x.woz");
+    ASSERT_TRUE(opening.container.has_value()) << opening.refusal;
+    ASSERT_EQ(opening.container->notes().size(), 1u);
+    EXPECT_EQ(opening.container->notes()[0].substr(0, 70),
+              "The WOZ file's TRKS chunk gives tracks 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1");
+    EXPECT_NE(opening.container->notes()[0].find(" and 34 more bits than a 5.25-inch track holds (over four "
+                                                  "revolutions' worth, 200,000 bits); their sectors are "
+                                                  "unreadable."),
+              std::string::npos);
+    std::vector<SectorStatus> statuses;
+    decodeAll(*opening.container, statuses);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), SectorStatus::TrackMissing), 560);
+    EXPECT_EQ(opening.container->wozTracksLatched(), 0u);
+  }
+}
+
+// Every track pointing at one TRK: its bits go through the latch once, and
+// each track finds there the sectors of track 0, which name another track.
+TEST(WozTracks, ATrkSharedByEveryTrackIsLatchedOnce) {
+  const ByteVector image = testing::buildSampleDisk().bytes();
+  ContainerOpening opening = openContainer(
+      testing::wozImage(image, WozVersion::Two, EncodingOptions{.wozOneTrackOfBits = 51200}), "x.woz");
+  ASSERT_TRUE(opening.container.has_value()) << opening.refusal;
+  std::vector<SectorStatus> statuses;
+  const ByteVector decoded = decodeAll(*opening.container, statuses);
+  EXPECT_EQ(opening.container->wozTracksLatched(), 1u);
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 4096, decoded.begin()));
+  EXPECT_EQ(std::count(statuses.begin() + 16, statuses.end(), SectorStatus::AddressNamesOtherTrack), 34 * 16);
 }
 
 TEST(WozHeader, BootFormatContradictingTheAddressFieldsIsNoted) {

@@ -58,6 +58,15 @@ void TextRenderer::containerLoaded(std::string_view container, std::string_view 
   console_.write(message.view());
 }
 
+void TextRenderer::sectorsReadLeniently(int sectors) {
+  if (!verbose_) return;
+  Message message;
+  message << Decimal{sectors} << (sectors == 1 ? " sector was" : " sectors were")
+          << " read past address or data epilogues other than DE AA; their prologues and checksums are "
+             "standard.\n";
+  console_.write(message.view());
+}
+
 void TextRenderer::fault(const Fault& fault) {
   Message message;
   wordFault(message, fault, entryName_.view());

@@ -21,6 +21,7 @@ class TextRenderer final : public RunEvents {
   void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) override;
   void containerNote(std::string_view note) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
+  void sectorsReadLeniently(int sectors) override;
 
   void fault(const Fault& fault) override;
   void volumeRead(const VolumeSummary&) override {}

@@ -137,7 +137,7 @@ TrackLayout trackSectors(std::span<const std::uint8_t> dosTrack, int track, int 
       layout.fourAndFour(trackInField);
       layout.fourAndFour(static_cast<std::uint8_t>(number));
       layout.fourAndFour(static_cast<std::uint8_t>(options.volume ^ trackInField ^ number));
-      layout.bytes({0xDE, 0xAA, 0xEB});
+      layout.bytes(options.addressEpilogue);
     }
     // DOS 3.3 writes a short gap before the data field; DOS 3.2 a longer
     // one, its D5 the 16th disk byte after the address epilogue's AA.
@@ -153,7 +153,7 @@ TrackLayout trackSectors(std::span<const std::uint8_t> dosTrack, int track, int 
       if (damage == SectorDamage::NoDataEpilogue) {
         layout.bytes({0xFF, 0xFF, 0xFF});
       } else {
-        layout.bytes({0xDE, 0xAA, 0xEB});
+        layout.bytes(options.dataEpilogue);
       }
     }
     layout.syncs(sixteen ? 16 : 14);
@@ -408,6 +408,7 @@ ByteVector wozImage(std::span<const std::uint8_t> dosImage, WozVersion version,
     file[info + 39] = 32;                                      // 4 us bit cells
     put16(file, info + 44, static_cast<std::uint32_t>(largestBlocks));
   }
+  file.resize(info + options.wozInfoBytes);
   endChunk(file, sizeAt);
 
   sizeAt = beginChunk(file, "TMAP");
@@ -418,7 +419,8 @@ ByteVector wozImage(std::span<const std::uint8_t> dosImage, WozVersion version,
     // The head hears a track from a quarter step either side too.
     for (int quarter = 4 * track - 1; quarter <= 4 * track + 1; ++quarter) {
       if (quarter >= 0 && quarter < 160)
-        file[map + static_cast<std::size_t>(quarter)] = static_cast<std::uint8_t>(track);
+        file[map + static_cast<std::size_t>(quarter)] =
+            options.wozOneTrackOfBits ? 0 : static_cast<std::uint8_t>(track);
     }
   }
   endChunk(file, sizeAt);
@@ -428,10 +430,17 @@ ByteVector wozImage(std::span<const std::uint8_t> dosImage, WozVersion version,
     const std::size_t entries = file.size();
     file.resize(entries + 160 * 8, 0);
     for (std::size_t track = 0; track < tracks.size(); ++track) {
+      file.resize((file.size() + 511) / 512 * 512, 0);  // a short INFO moves the entries off a block
       const std::size_t block = file.size() / 512;
       put16(file, entries + 8 * track, static_cast<std::uint32_t>(block));
       put16(file, entries + 8 * track + 2, static_cast<std::uint32_t>((tracks[track].size() + 511) / 512));
       put32(file, entries + 8 * track + 4, options.wozTrackBits);
+      if (track == 0 && options.wozOneTrackOfBits) {
+        // Room for all its bits, so that only their number is wrong.
+        const std::uint32_t bits = *options.wozOneTrackOfBits;
+        put16(file, entries + 2, std::min<std::uint32_t>((bits / 8 + 511) / 512, 0xFFFF));
+        put32(file, entries + 4, bits);
+      }
       append(file, tracks[track]);
       file.resize((file.size() + 511) / 512 * 512, 0);
     }

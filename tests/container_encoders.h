@@ -51,6 +51,15 @@ struct EncodingOptions {
   // 13-sector tracks: address fields in the order DOS 3.2 INIT writes them
   // (0 10 7 4 1 ...), or else 0 to 12 as some NIB writers have them.
   bool thirteenSectorInitOrder = true;
+  // The bytes after every address field and every data field; DOS writes
+  // DE AA EB, some disks other bytes (DE A9 EB, FF FF EB, AA DE).
+  std::vector<std::uint8_t> addressEpilogue{0xDE, 0xAA, 0xEB};
+  std::vector<std::uint8_t> dataEpilogue{0xDE, 0xAA, 0xEB};
+  // WOZ: the INFO chunk's size; the fields past it are left out.
+  std::size_t wozInfoBytes = 60;
+  // WOZ 2: every TMAP entry in use points at the first TRK, which gives
+  // this bit count (its bits stay those of track 0).
+  std::optional<std::uint32_t> wozOneTrackOfBits{};
   // WOZ: the header's CRC32 disagrees with the data.
   bool brokenCrc = false;
   // The container cut to this many bytes.

@@ -138,6 +138,38 @@ TEST(Containers, ThirteenSectorVolumesRunLikeSixteenSectorOnes) {
   }
 }
 
+// Disks whose epilogues are not DOS's DE AA EB run as the plain dump does;
+// VERBOSE alone says how many sectors were read past odd epilogues.
+TEST(Containers, OddEpiloguesRunLikeThePlainDump) {
+  const Bytes volume = filesOn(16).volumeBytes();
+  const std::vector<std::pair<Bytes, Bytes>> epilogues = {
+      {{0xDE, 0xA9, 0xEB}, {0xDE, 0xAA, 0xEB}}, {{0xDE, 0xAA, 0xEB}, {0xFF, 0xFF, 0xEB}}, {{0xAA, 0xDE}, {0xAA, 0xDE}}};
+  for (const auto& [address, data] : epilogues) {
+    const EncodingOptions options{.addressEpilogue = address, .dataEpilogue = data};
+    for (const ContainerCase& container : kContainers) {
+      const std::string name = container.fileName;
+      if (name != "D.nib" && name != "D2.woz" && name != "D1.woz" && name != "N.2mg") continue;
+      SCOPED_TRACE(name + " " + ::testing::PrintToString(address));
+      const Bytes image = container.encode(volume, options);
+      for (const auto& runOptions : kOptionSets) {
+        Outcome plain = runOn("D.DSK", volume, runOptions);
+        Outcome wrapped = runOn(name, image, runOptions);
+        EXPECT_EQ(wrapped.result.status, plain.result.status);
+        std::string output = withoutContainerLine(wrapped.result.output);
+        const std::string line =
+            "560 sectors were read past address or data epilogues other than DE AA; their prologues and "
+            "checksums are standard.\n";
+        const std::size_t at = output.find(line);
+        const bool verbose = !runOptions.empty() && runOptions[0] == "VERBOSE";
+        EXPECT_EQ(at != std::string::npos, verbose);
+        if (at != std::string::npos) output.erase(at, line.size());
+        EXPECT_EQ(output, withoutContainerLine(plain.result.output));
+        EXPECT_EQ(wrapped.written, plain.written);
+      }
+    }
+  }
+}
+
 TEST(Containers, DamageNamesTheSectorAndFailsWhatNeedsIt) {
   const DiskBuilder disk = filesOn(16);
   const Bytes volume = disk.volumeBytes();

@@ -21,7 +21,8 @@ constexpr std::size_t kFlags = 0, kPatchCount = 1, kTurn = 2, kBitCountChange = 
                       kMapValue = 5, kEntryPlace = 6, kEntryChange = 7;
 // Flags.
 constexpr std::uint8_t kThirteenSector = 0x01, kVariant = 0x02, kCrcAfterPatches = 0x04,
-                       kSequentialOrder = 0x08, kOddBitCount = 0x10;
+                       kSequentialOrder = 0x08, kOddBitCount = 0x10, kOddEpilogues = 0x20,
+                       kShortInfo = 0x40, kOneTrk = 0x80;
 
 struct Shape {
   std::array<std::uint8_t, kParameterBytes> parameters{};
@@ -177,12 +178,23 @@ std::vector<Cell> trackCells(const ByteVector& image, int track, const Shape& sh
     fourAndFour(track);
     fourAndFour(number);
     fourAndFour(volume ^ track ^ number);
-    bytes({0xDE, 0xAA, 0xEB});
+    // Epilogues as some disks write them, which are read leniently.
+    if (!shape.flag(kOddEpilogues)) {
+      bytes({0xDE, 0xAA, 0xEB});
+    } else if (position % 2 == 0) {
+      bytes({0xDE, 0xA9, 0xEB});
+    } else {
+      bytes({0xAA, 0xDE});
+    }
     syncs(sixteen ? 6 : 14);
     bytes({0xD5, 0xAA, 0xAD});
     dataField(cells, image.data() + (static_cast<std::size_t>(track * sectors + sector)) * kSectorBytes,
               sixteen);
-    bytes({0xDE, 0xAA, 0xEB});
+    if (shape.flag(kOddEpilogues) && position % 3 == 0) {
+      bytes({0xFF, 0xFF, 0xEB});
+    } else {
+      bytes({0xDE, 0xAA, 0xEB});
+    }
     syncs(sixteen ? 16 : 14);
   }
   return cells;
@@ -264,7 +276,8 @@ ByteVector woz(const Shape& shape, bool two) {
 
   ByteVector file(12, 0);
   std::memcpy(file.data(), two ? "WOZ2\xFF\x0A\x0D\x0A" : "WOZ1\xFF\x0A\x0D\x0A", 8);
-  const std::size_t info = beginChunk(file, "INFO", 60);
+  // An INFO chunk that stops after its version's last field.
+  const std::size_t info = beginChunk(file, "INFO", shape.flag(kShortInfo) ? (two ? 46 : 37) : 60);
   file[info] = two ? 2 : 1;
   file[info + 1] = 1;
   if (two) {
@@ -276,7 +289,8 @@ ByteVector woz(const Shape& shape, bool two) {
   std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(map), 160, 0xFF);
   for (int track = 0; track < 35; ++track) {
     for (int quarter = std::max(0, 4 * track - 1); quarter <= 4 * track + 1; ++quarter) {
-      file[map + static_cast<std::size_t>(quarter)] = static_cast<std::uint8_t>(track);
+      // Or every track pointing at one TRK, which is latched once.
+      file[map + static_cast<std::size_t>(quarter)] = shape.flag(kOneTrk) ? 0 : static_cast<std::uint8_t>(track);
     }
   }
   if (shape.parameters[kMapPlace] != 0)
