@@ -31,6 +31,10 @@ class LoadEvents {
   // After a load from a container other than a plain dump: what it was, and
   // how many sectors it could not give (-1: not counted).
   virtual void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) = 0;
+  // A 143,360-byte dump read in the order its catalog holds rather than the
+  // one its name gives: the two orders, and the sound catalog entries of each.
+  virtual void sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                                 int namedEntries) = 0;
 };
 
 }  // namespace brackwater
