@@ -29,7 +29,7 @@ bool orderChangedByCatalog(const ImageLoad& load, DiskImage& image, bool namedPr
 }
 
 // Reads a whole plain dump straight into the image, as it always has been;
-// one whose catalog holds in ProDOS order only is then read so.
+// one whose catalog holds better in ProDOS order is then read in that order.
 bool readPlainDump(const ImageLoad& load, InputFile& stream, DiskImage& image) {
   if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
   image.reset(kDos33Geometry);
