@@ -15,6 +15,7 @@
 #include "volume/foreign_volume.h"
 #include "volume/health_check.h"
 #include "volume/sector_ownership.h"
+#include "volume/sector_order_judge.h"
 #include "volume/file_facts.h"
 #include "volume/vtoc.h"
 
@@ -46,6 +47,15 @@ bool libraryPairSparesImage(const RunSettings& settings, RunEvents& events, File
   }
   return true;
 }
+
+// A 143,360-byte dump's order is the one its catalog holds best.
+class CatalogOrderJudge final : public SectorOrderJudge {
+ public:
+  OrderComparison compare(const DiskImage& image) const override {
+    OrderVerdict verdict = judgeSectorOrder(image);
+    return {verdict.entriesAsHeld, verdict.entriesInOtherOrder};
+  }
+};
 
 }  // namespace
 
@@ -121,13 +131,16 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   Extraction run{settings, state->image, state->map, events, files, slots, std::nullopt};
   containerTracks.container.reset();
   containerTracks.name = {};
-  if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks}, state->image, run.imageIdentity)) {
+  containerTracks.wholeDump = false;
+  CatalogOrderJudge judge;
+  if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks, &judge}, state->image,
+                     run.imageIdentity)) {
     return false;
   }
   // A container may hold something else than a DOS volume: say what, once.
   // (A 143,360-byte file, a ProDOS-order dump too, keeps the VTOC check's
-  // own messages.)
-  if (!containerTracks.name.empty() && containerTracks.name != "ProDOS-order dump") {
+  // own messages, and then says what it holds.)
+  if (!containerTracks.wholeDump) {
     ForeignVolume foreign = recogniseForeignVolume(state->image);
     if (foreign != ForeignVolume::None) {
       Message line;
@@ -137,7 +150,16 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
       return false;
     }
   }
-  if (!checkVolume(state->image, events)) return false;
+  if (!checkVolume(state->image, events)) {
+    ForeignVolume held = containerTracks.wholeDump ? recogniseDumpContents(state->image) : ForeignVolume::None;
+    if (held != ForeignVolume::None) {
+      Message line;
+      line << "The image \"" << settings.imageName << "\" holds " << describe(held)
+           << "; only DOS 3.3 and DOS 3.2 volumes are read.";
+      events.containerNote(line.view());
+    }
+    return false;
+  }
   // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
   if (settings.printShop && !settings.exportFiles) removeLibraryPair(files, settings);
   bool walked =

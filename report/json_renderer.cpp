@@ -158,6 +158,7 @@ void JsonRenderer::writeImage() {
     document_.string(image.containerKnown ? image.container.view() : std::string_view("DOS-order dump"));
     document_.raw(",\"sector_order\":");
     document_.string(image.containerKnown ? image.order.view() : std::string_view("DOS order"));
+    if (image.orderFromCatalog) document_.raw(",\"order_from_catalog\":true");
     if (image.unreadableSectors >= 0) {  // counted only when every track was decoded anyway
       document_.raw(",\"unreadable_sectors\":");
       document_.number(image.unreadableSectors);
@@ -557,6 +558,12 @@ void JsonRenderer::containerLoaded(std::string_view container, std::string_view 
   image_.order.clear();
   image_.order << order;
   image_.unreadableSectors = unreadableSectors;
+}
+
+void JsonRenderer::sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                                     int namedEntries) {
+  steps_.sectorOrderChosen(namedOrder, chosenOrder, chosenEntries, namedEntries);
+  image_.orderFromCatalog = true;
 }
 
 // ---- The volume.

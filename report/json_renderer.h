@@ -23,6 +23,8 @@ class JsonRenderer final : public RunEvents {
   void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) override;
   void containerNote(std::string_view note) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
+  void sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                         int namedEntries) override;
   void fault(const Fault& fault) override;
   void volumeRead(const Vtoc& vtoc, Geometry geometry) override;
   void volumeNumberRead(std::uint8_t volumeNumber) override;
@@ -78,6 +80,7 @@ class JsonRenderer final : public RunEvents {
     BoundedText<160> container;
     BoundedText<160> order;
     int unreadableSectors = 0;
+    bool orderFromCatalog = false;  // against the order the file's name gives
     bool volumeKnown = false;
     std::uint8_t volumeNumber = 0;
     std::uint8_t dosRelease = 0;

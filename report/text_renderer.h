@@ -22,6 +22,8 @@ class TextRenderer final : public RunEvents {
   void containerNote(std::string_view note) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
   void sectorsReadLeniently(int sectors) override;
+  void sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                         int namedEntries) override;
 
   void fault(const Fault& fault) override;
   void volumeRead(const Vtoc&, Geometry) override {}
