@@ -665,10 +665,16 @@ void JsonRenderer::writeCheck(const HealthReport& report) {
     switch (finding.kind) {
       case FindingKind::ListChainBroken:
       case FindingKind::CatalogChainBroken: {
-        document_.raw(finding.kind == FindingKind::ListChainBroken
-                          ? std::string_view(",\"list\":")
-                          : std::string_view(",\"catalog_sector\":"));
-        document_.sectorPair(finding.list.track, finding.list.sector);
+        // Where the link that broke stands: a list or a catalog sector, or
+        // none when it is the entry's own link or the VTOC's.
+        if (!finding.list.isNone()) {
+          document_.raw(finding.kind == FindingKind::ListChainBroken
+                            ? std::string_view(",\"list\":")
+                            : std::string_view(",\"catalog_sector\":"));
+          document_.sectorPair(finding.list.track, finding.list.sector);
+        }
+        document_.raw(",\"link\":");
+        document_.sectorPair(finding.fault.sector.track, finding.fault.sector.sector);
         document_.raw(",\"fault\":");
         document_.string(faultName(finding.fault.kind));
         break;
@@ -687,9 +693,21 @@ void JsonRenderer::writeCheck(const HealthReport& report) {
         document_.raw(",\"entry_index\":");
         document_.number(finding.entryIndex);
         break;
+      case FindingKind::CrossLinked:
+        if (finding.claimants > 2) {
+          document_.raw(",\"more_files\":[");
+          bool firstName = true;
+          for (const FileName& name : finding.moreFiles) {
+            if (!firstName) document_.raw(',');
+            firstName = false;
+            document_.string(withoutTrailingBlanks(name.view()));
+          }
+          document_.raw("],\"claimants\":");
+          document_.number(finding.claimants);
+        }
+        break;
       case FindingKind::UsedButMarkedFree:
       case FindingKind::LostSectors:
-      case FindingKind::CrossLinked:
       case FindingKind::UnreadableSectors:
         break;
     }

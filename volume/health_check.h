@@ -15,7 +15,7 @@ namespace brackwater {
 enum class FindingKind : std::uint8_t {
   UsedButMarkedFree,    // a file, the catalog, the VTOC or DOS uses sectors the VTOC marks free
   LostSectors,          // sectors marked in use that nothing owns
-  CrossLinked,          // sectors two owners claim (`file` and `otherFile`; one may be DOS or the catalog)
+  CrossLinked,          // sectors several owners claim (`file`, `otherFile`, `moreFiles`; DOS or the catalog among them)
   ListChainBroken,      // a file's list chain loops or leaves the disk (`fault` says how)
   CatalogChainBroken,   // the catalog chain loops or leaves the disk
   ListOffsetWrong,      // a list whose sector offset is not 122 x its place in the chain
@@ -33,6 +33,13 @@ struct HealthFinding {
   SectorOwner fileOwner{};
   SectorOwner otherFileOwner{};
   std::vector<SectorRef> sectors{};  // the sectors concerned, in disk order
+  // Sectors of a cross-link that more than two owners claim: the next few
+  // owners after `file` and `otherFile` in the order of their claims (at
+  // most two more), and how many claim each sector in all (2 for a pair).
+  std::vector<SectorOwner> moreOwners{};
+  std::vector<FileName> moreFiles{};
+  int claimants = 0;
+  int sectorsPerTrack = kMaxSectorsPerTrack;  // the disk's: which sectors follow one another
   // The list of a list finding (for a broken chain: the list whose link
   // broke, (0, 0) for the entry's own link), the entry's catalog sector, or
   // for a broken catalog chain the catalog sector whose link broke ((0, 0)
