@@ -5,10 +5,12 @@
 #include "app/command_line.h"
 #include "app/usage_text.h"
 #include "extract/exporter.h"
+#include "extract/printshop_exporter.h"
 #include "host/bounded_text.h"
 #include "extract/library_pair.h"
 #include "image/image_loader.h"
 #include "report/json_renderer.h"
+#include "report/message_text.h"
 #include "report/text_renderer.h"
 #include "volume/catalog_walk.h"
 #include "volume/deleted_file.h"
@@ -160,10 +162,10 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
     }
     return false;
   }
-  // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
-  if (settings.printShop && !settings.exportFiles) removeLibraryPair(files, settings);
   bool walked =
       walkCatalog(state->image, events, [&run](const CatalogEntry& entry) { return processCatalogEntry(run, entry); });
+  // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
+  if (settings.printShop && !settings.exportFiles && !finishLibraryPair(run)) run.outputFailed = true;
   if (run.failedFiles > 0) events.failureSummary(run.failedFiles, run.liveFiles);
   bool healthy = true;
   if (settings.check) {
@@ -172,6 +174,18 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
     healthy = !report.problems();
   }
   return walked && !run.outputFailed && run.failedFiles == 0 && healthy;
+}
+
+// Text that never reached standard output fails the run, whatever the run
+// itself did: a listing or document that is not there is no success. One
+// line on `steps` (standard error) says so.
+int statusAfterOutput(int status, Console& console, Console* steps) {
+  if (console.finish()) return status;
+  Message line;
+  wordLostStandardOutput(line, console.lostReason());
+  line << '\n';
+  if (steps != nullptr) steps->write(line.view());
+  return kExitVolumeFailed;
 }
 
 int runWith(std::span<const char* const> options, RunEvents& events, FileSystem& files) {
@@ -200,13 +214,12 @@ int runProgram(int argumentCount, const char* const* arguments, Console& console
   // Asked the Unix way, alone on the command line.
   if (options.size() == 1) {
     std::string_view only = options[0];
-    if (only == "--help" || only == "-h") {
-      console.write(kUsageText);
-      return kExitSuccess;
-    }
-    if (only == "--version") {
-      console.write(kVersionLine);
-      return kExitSuccess;
+    std::string_view asked;
+    if (only == "--help" || only == "-h") asked = kUsageText;
+    if (only == "--version") asked = kVersionLine;
+    if (!asked.empty()) {
+      console.write(asked);
+      return statusAfterOutput(kExitSuccess, console, steps);
     }
   }
   bool json = false;
@@ -217,7 +230,7 @@ int runProgram(int argumentCount, const char* const* arguments, Console& console
   RunEvents& events = json ? static_cast<RunEvents&>(document) : text;
   int status = runWith(options, events, files);
   events.runEnded(status);
-  return status;
+  return statusAfterOutput(status, console, steps);
 }
 
 }  // namespace brackwater

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/indexed_picture.h"
+#include "extract/library_pair.h"
 #include "host/file_system.h"
 #include "host/stream_slots.h"
 #include "image/disk_image.h"
@@ -44,6 +45,9 @@ struct Extraction {
   std::uint64_t bytesWritten = 0;  // to the output being written, for its report
 
   ExportBuffers buffers{};
+
+  // PRINTSHOP: the library pair being built.
+  LibraryPairBuild libraryPair{};
 
   // DELETED: which live file holds which sector, once it is needed.
   std::optional<SectorOwnership> owners{};

@@ -475,9 +475,9 @@ void JsonRenderer::listingStopped(std::string_view outputName, std::string_view 
   }
 }
 
-void JsonRenderer::outputRenamed(std::string_view wanted, std::string_view given) {
+void JsonRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
   Message message;
-  wordOutputRenamed(message, wanted, given);
+  wordOutputRenamed(message, wanted, given, reason);
   if (!entry_.open) {
     runMessage(message.view());
     return;

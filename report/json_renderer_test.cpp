@@ -346,8 +346,10 @@ TEST(JsonRenderer, OutputsSayWhatWasWrittenAndWhyNot) {
   EXPECT_EQ(refused.status, kExitVolumeFailed);
   const JsonValue& text = entryNamed(refused.document, "..");
   EXPECT_EQ(text.at("output").at("reason").text, "cannot_open");
-  EXPECT_EQ(text.at("output").at("name").text, "nowhere/..");
-  EXPECT_EQ(text.at("messages").at(0).text, "Unable to open file \"nowhere/..\".");
+  // ".." would name a folder: it is written as "__", here in a missing folder.
+  EXPECT_EQ(text.at("output").at("name").text, "nowhere/__");
+  EXPECT_EQ(text.at("messages").at(0).text, "\"nowhere/..\" would name a folder; writing \"nowhere/__\" instead.");
+  EXPECT_EQ(text.at("messages").at(1).text, "Unable to open file \"nowhere/__\".");
   EXPECT_FALSE(text.at("ok").boolean);
   EXPECT_EQ(entryNamed(refused.document, "RET\r\a\x7F").at("output").at("reason").text, "text_files_only");
 }

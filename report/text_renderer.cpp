@@ -214,9 +214,9 @@ void TextRenderer::listingStopped(std::string_view outputName, std::string_view 
   console_.write(message.view());
 }
 
-void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given) {
+void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
   Message message;
-  wordOutputRenamed(message, wanted, given);
+  wordOutputRenamed(message, wanted, given, reason);
   message << '\n';
   console_.write(message.view());
 }
