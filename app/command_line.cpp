@@ -73,6 +73,9 @@ ParseOutcome parseCommandLine(std::span<const char* const> options, RunEvents& e
     events.noImageName();
     return ParseOutcome::NoImageName;
   }
+  // The picture presets drop the prefix of plain picture runs; EXPORT's
+  // pictures go where its prefix says.
+  std::string namePrefix = settings.namePrefix;
   if (settings.printShop) {
     applyPictureModePreset(settings);
     deriveLibraryPairNames(settings);
@@ -84,6 +87,7 @@ ParseOutcome parseCommandLine(std::span<const char* const> options, RunEvents& e
   if (settings.exportFiles) {
     settings.dumpFiles = true;
     settings.noComment = true;
+    settings.namePrefix = namePrefix;
   }
   if (settings.printShop && settings.nameFilePath.size() > kMaxPathLength) {
     refuse(events, "The Printshop library file name", settings.nameFilePath, "255");

@@ -5,13 +5,15 @@
 #include "app/command_line.h"
 #include "app/usage_text.h"
 #include "extract/exporter.h"
+#include "extract/printshop_exporter.h"
 #include "host/bounded_text.h"
 #include "extract/library_pair.h"
 #include "image/image_loader.h"
 #include "report/json_renderer.h"
+#include "report/message_text.h"
 #include "report/text_renderer.h"
-#include "fs/dos/health_check.h"
 #include "fs/foreign_volume.h"
+#include "fs/health_report.h"
 #include "fs/open_volume.h"
 
 namespace brackwater {
@@ -110,13 +112,15 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   Extraction run{settings, events, files, slots, std::nullopt};
   containerTracks.container.reset();
   containerTracks.name = {};
-  if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks}, image, run.imageIdentity)) {
+  containerTracks.wholeDump = false;
+  if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks, &catalogOrderJudge()}, image,
+                     run.imageIdentity)) {
     return false;
   }
   // A container may hold something else than a DOS volume: say what, once.
   // (A 143,360-byte file, a ProDOS-order dump too, keeps the VTOC check's
-  // own messages.)
-  if (!containerTracks.name.empty() && containerTracks.name != "ProDOS-order dump") {
+  // own messages, and then says what it holds.)
+  if (!containerTracks.wholeDump) {
     ForeignVolume foreign = recogniseForeignVolume(image);
     if (foreign != ForeignVolume::None) {
       Message line;
@@ -127,11 +131,20 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
     }
   }
   std::unique_ptr<Volume> volume = openVolume(image, events);
-  if (!volume) return false;
+  if (!volume) {
+    ForeignVolume held = containerTracks.wholeDump ? recogniseDumpContents(image) : ForeignVolume::None;
+    if (held != ForeignVolume::None) {
+      Message line;
+      line << "The image \"" << settings.imageName << "\" holds " << describe(held)
+           << "; only DOS 3.3 and DOS 3.2 volumes are read.";
+      events.containerNote(line.view());
+    }
+    return false;
+  }
   run.reader = &volume->reader();
-  // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
-  if (settings.printShop && !settings.exportFiles) removeLibraryPair(files, settings);
   bool walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
+  // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
+  if (settings.printShop && !settings.exportFiles && !finishLibraryPair(run)) run.outputFailed = true;
   if (run.failedFiles > 0) events.failureSummary(run.failedFiles, run.liveFiles);
   bool healthy = true;
   if (settings.check) {
@@ -140,6 +153,18 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
     healthy = !report.problems();
   }
   return walked && !run.outputFailed && run.failedFiles == 0 && healthy;
+}
+
+// Text that never reached standard output fails the run, whatever the run
+// itself did: a listing or document that is not there is no success. One
+// line on `steps` (standard error) says so.
+int statusAfterOutput(int status, Console& console, Console* steps) {
+  if (console.finish()) return status;
+  Message line;
+  wordLostStandardOutput(line, console.lostReason());
+  line << '\n';
+  if (steps != nullptr) steps->write(line.view());
+  return kExitVolumeFailed;
 }
 
 int runWith(std::span<const char* const> options, RunEvents& events, FileSystem& files) {
@@ -168,13 +193,12 @@ int runProgram(int argumentCount, const char* const* arguments, Console& console
   // Asked the Unix way, alone on the command line.
   if (options.size() == 1) {
     std::string_view only = options[0];
-    if (only == "--help" || only == "-h") {
-      console.write(kUsageText);
-      return kExitSuccess;
-    }
-    if (only == "--version") {
-      console.write(kVersionLine);
-      return kExitSuccess;
+    std::string_view asked;
+    if (only == "--help" || only == "-h") asked = kUsageText;
+    if (only == "--version") asked = kVersionLine;
+    if (!asked.empty()) {
+      console.write(asked);
+      return statusAfterOutput(kExitSuccess, console, steps);
     }
   }
   bool json = false;
@@ -185,7 +209,7 @@ int runProgram(int argumentCount, const char* const* arguments, Console& console
   RunEvents& events = json ? static_cast<RunEvents&>(document) : text;
   int status = runWith(options, events, files);
   events.runEnded(status);
-  return status;
+  return statusAfterOutput(status, console, steps);
 }
 
 }  // namespace brackwater

@@ -11,6 +11,7 @@
 // micro-benchmarks build them in memory.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,54 @@ inline DiskBuilder pictureDisk() {
     disk.addFile("PICTURE " + std::to_string(i + 1), testing::kTypeBinary,
                  DiskBuilder::binaryContents(0x2000, screen));
   }
+  return disk;
+}
+
+// A disk no DOS would write, of the shape a damaged or hostile image takes:
+// 287 catalog sectors of 7 live entries each (2,009 entries), and every
+// entry names the same chain of 224 track/sector lists, whose offsets are
+// right and whose first pair names the next list of the chain. Tracks 0 to
+// 2 stay DOS's. Each of the 224 lists is claimed by all 2,009 files.
+inline constexpr int kSharedChainCatalogSectors = 287;
+inline constexpr int kSharedChainEntries = kSharedChainCatalogSectors * testing::kEntriesPerCatalogSector;
+inline constexpr int kSharedChainLists = 224;
+
+inline DiskBuilder sharedChainDisk() {
+  DiskBuilder disk;
+  // The catalog goes where INIT put it, track 17 from sector 15 down to 1,
+  // then on through tracks 3 upward; the lists take every sector left.
+  std::vector<SectorRef> catalog;
+  std::vector<SectorRef> lists;
+  for (int sector = 15; sector >= 1; --sector) catalog.push_back({17, static_cast<std::uint8_t>(sector)});
+  for (int track = 3; track < testing::kTracksPerDisk; ++track) {
+    if (track == 17) continue;
+    for (int sector = 0; sector < testing::kSectorsPerTrack; ++sector) {
+      SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
+      if (static_cast<int>(catalog.size()) < kSharedChainCatalogSectors) {
+        catalog.push_back(ref);
+      } else {
+        lists.push_back(ref);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    bool last = i + 1 == lists.size();
+    disk.writeTrackSectorList(lists[i], last ? SectorRef{} : lists[i + 1],
+                              static_cast<std::uint16_t>(testing::kPairsPerList * i),
+                              last ? std::vector<SectorRef>{} : std::vector<SectorRef>{lists[i + 1]});
+  }
+  int entry = 0;
+  for (std::size_t c = 0; c < catalog.size(); ++c) {
+    std::vector<std::optional<testing::EntryFields>> entries;
+    for (int i = 0; i < testing::kEntriesPerCatalogSector; ++i) {
+      entries.push_back(testing::EntryFields{.firstList = lists.front(),
+                                             .type = testing::kTypeText,
+                                             .name = "SHARED " + std::to_string(++entry),
+                                             .sectorCount = static_cast<std::uint16_t>(2 * lists.size() - 1)});
+    }
+    disk.writeCatalogSector(catalog[c], c + 1 < catalog.size() ? catalog[c + 1] : SectorRef{}, entries);
+  }
+  disk.setVtoc({});  // the free-sector map now shows every sector written as used
   return disk;
 }
 

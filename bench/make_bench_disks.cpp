@@ -1,5 +1,5 @@
 // make_bench_disks DIR: writes the measurement disks full.dsk, big.dsk,
-// text.dsk and pictures.dsk into DIR (see bench/bench_disks.h for what each
+// text.dsk, pictures.dsk and shared.dsk into DIR (see bench/bench_disks.h for what each
 // holds), and full.dsk again as full.po, full.2mg, full.nib and full.woz.
 
 #include <cstdio>
@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     written = writeImage(dir + "/big.dsk", bench::bigFileDisk()) && written;
     written = writeImage(dir + "/text.dsk", bench::longTextDisk()) && written;
     written = writeImage(dir + "/pictures.dsk", bench::pictureDisk()) && written;
+    written = writeImage(dir + "/shared.dsk", bench::sharedChainDisk()) && written;
     // The full catalog in every other container.
     namespace encode = brackwater::testing;
     const std::vector<std::uint8_t> full = bench::fullCatalogDisk().bytes();

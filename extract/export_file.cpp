@@ -8,10 +8,10 @@
 namespace brackwater {
 namespace {
 
-bool isWritten(const RunSettings& settings, const FileEntry& facts, const WritePlan& plan) {
+bool isWritten(const RunSettings& settings, const FileEntry& facts, const WritePlan& plan, bool substituted) {
   if (!settings.dumpFiles) return false;
   if (settings.textFilesOnly && !facts.kind.text) return false;
-  if (facts.hostName.empty()) return false;
+  if (facts.hostName.empty() && !substituted) return false;
   return plan.writeLength > 0 || (plan.evenIfEmpty && plan.writeLength == 0);
 }
 
@@ -22,18 +22,52 @@ bool isTheDiskImage(Extraction& run, const OutputName& outputName) {
   return output && *output == *run.imageIdentity;
 }
 
+// The name planned from a host name that cannot be written as it is, and
+// why it was replaced.
+struct Substitution {
+  OutputName wanted;
+  RenameReason reason;
+};
+
 // A name that an earlier file of this run was written under gets "~2",
-// "~3"... so that no file of the run replaces another.
-void keepApartFromEarlierFiles(Extraction& run, WritePlan& plan) {
-  if (run.writtenNames.empty() || run.writtenNames.count(std::string(plan.outputName.view())) == 0) return;
-  OutputName given;
-  for (int number = 2;; ++number) {
-    given.clear();
-    given << plan.outputName.view() << '~' << Decimal{number};
-    if (run.writtenNames.count(std::string(given.view())) == 0) break;
+// "~3"... before the extension the exporter added, so that no file of the
+// run replaces another and each keeps its extension. One line says what the
+// file was to be called and what it is called, whichever rule renamed it.
+void keepApartFromEarlierFiles(Extraction& run, WritePlan& plan, const Substitution* substitution) {
+  bool taken = !run.writtenNames.empty() && run.writtenNames.count(std::string(plan.outputName.view())) != 0;
+  if (taken) {
+    std::string_view name = plan.outputName.view();
+    std::string_view stem = name.substr(0, name.size() - plan.extensionLength);
+    std::string_view extension = name.substr(stem.size());
+    OutputName given;
+    for (int number = 2;; ++number) {
+      given.clear();
+      given << stem << '~' << Decimal{number} << extension;
+      if (run.writtenNames.count(std::string(given.view())) == 0) break;
+    }
+    if (substitution == nullptr) run.events.outputRenamed(name, given.view(), RenameReason::AlreadyWritten);
+    plan.outputName = given;
   }
-  run.events.outputRenamed(plan.outputName.view(), given.view());
-  plan.outputName = given;
+  if (substitution != nullptr) {
+    run.events.outputRenamed(substitution->wanted.view(), plan.outputName.view(), substitution->reason);
+  }
+}
+
+bool exportChecked(Extraction& run, const Exporter& exporter, const FileEntry& facts, WritePlan& plan,
+                   const Substitution* substitution) {
+  if (!isWritten(run.settings, facts, plan, substitution != nullptr)) {
+    if (run.events.wantsSteps()) run.events.output(OutputEvent::NotWriting, plan.outputName.view());
+    return true;
+  }
+  bool intoLibraryPair = run.settings.printShop && !run.settings.exportFiles;
+  if (!intoLibraryPair) keepApartFromEarlierFiles(run, plan, substitution);
+  if (!intoLibraryPair && isTheDiskImage(run, plan.outputName)) {
+    run.events.output(OutputEvent::IsTheDiskImage, plan.outputName.view());
+    run.outputFailed = true;
+    return true;
+  }
+  if (run.events.wantsSteps()) run.events.output(OutputEvent::Opening, plan.outputName.view());
+  return exporter.write(run, facts, plan);
 }
 
 }  // namespace
@@ -60,23 +94,24 @@ bool exportFile(Extraction& run, const FileEntry& facts, std::string_view nameSu
   WritePlan plan = planCopy(facts, run.settings);
   plan.outputName << nameSuffix;
   exporter.shapePlan(facts, run.settings, plan);
-  return exportPlanned(run, exporter, facts, plan);
+  bool intoLibraryPair = run.settings.printShop && !run.settings.exportFiles;
+  std::string_view hostName = facts.hostName.view();
+  std::string_view substitute = intoLibraryPair ? std::string_view() : substituteHostName(hostName, run.settings);
+  if (substitute.empty()) return exportChecked(run, exporter, facts, plan, nullptr);
+  // The substitute takes the host name's place between the prefix and
+  // whatever followed it.
+  Substitution substitution{plan.outputName, hostName.empty() ? RenameReason::BlankName : RenameReason::NamesFolder};
+  std::string_view wanted = substitution.wanted.view();
+  std::size_t nameStart = run.settings.namePrefix.size();
+  plan.outputName.clear();
+  plan.outputName << wanted.substr(0, nameStart) << substitute << wanted.substr(nameStart + hostName.size());
+  FileEntry renamed = facts;
+  renamed.hostName = FileName(substitute);
+  return exportChecked(run, exporter, renamed, plan, &substitution);
 }
 
 bool exportPlanned(Extraction& run, const Exporter& exporter, const FileEntry& facts, WritePlan& plan) {
-  if (!isWritten(run.settings, facts, plan)) {
-    if (run.events.wantsSteps()) run.events.output(OutputEvent::NotWriting, plan.outputName.view());
-    return true;
-  }
-  bool intoLibraryPair = run.settings.printShop && !run.settings.exportFiles;
-  if (!intoLibraryPair) keepApartFromEarlierFiles(run, plan);
-  if (!intoLibraryPair && isTheDiskImage(run, plan.outputName)) {
-    run.events.output(OutputEvent::IsTheDiskImage, plan.outputName.view());
-    run.outputFailed = true;
-    return true;
-  }
-  if (run.events.wantsSteps()) run.events.output(OutputEvent::Opening, plan.outputName.view());
-  return exporter.write(run, facts, plan);
+  return exportChecked(run, exporter, facts, plan, nullptr);
 }
 
 }  // namespace brackwater

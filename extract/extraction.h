@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/indexed_picture.h"
+#include "extract/library_pair.h"
 #include "host/file_system.h"
 #include "host/stream_slots.h"
 #include "fs/file_reader.h"
@@ -40,6 +41,9 @@ struct Extraction {
   std::uint64_t bytesWritten = 0;  // to the output being written, for its report
 
   ExportBuffers buffers{};
+
+  // PRINTSHOP: the library pair being built.
+  LibraryPairBuild libraryPair{};
 
   FileReader* reader = nullptr;  // reads the file being written
 

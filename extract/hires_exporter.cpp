@@ -5,7 +5,9 @@ namespace brackwater {
 void HiresExporter::shapePlan(const FileEntry& facts, const RunSettings&, WritePlan& plan) const {
   plan.evenIfEmpty = false;  // only pictures
   if (facts.kind.binary && plan.writeLength == kHiresPictureLength) {
-    plan.outputName << ".HIRES";
+    constexpr std::string_view kExtension = ".HIRES";
+    plan.outputName << kExtension;
+    plan.extensionLength = static_cast<std::uint8_t>(kExtension.size());
   } else {
     plan.writeLength = 0;
   }

@@ -1,18 +1,6 @@
 #include "extract/library_pair.h"
 
 namespace brackwater {
-namespace {
-
-void restoreLength(FileSystem& files, const std::string& path, std::optional<std::uint64_t> lengthBefore) {
-  if (lengthBefore) {
-    files.truncateFile(path.c_str(), *lengthBefore);
-  } else {
-    files.removeFile(path.c_str());
-  }
-}
-
-}  // namespace
-
 NameRecord nameRecordOf(const FileName& catalogName) {
   NameRecord record;
   record.fill(' ');
@@ -38,34 +26,46 @@ void removeLibraryPair(FileSystem& files, const RunSettings& settings) {
   files.removeFile(settings.dataFilePath.c_str());
 }
 
-PairOpening openLibraryPair(FileSystem& files, const RunSettings& settings, const NameRecord& nameRecord,
-                            LibraryPairPicture& picture) {
-  const char* namePath = settings.nameFilePath.c_str();
-  const char* dataPath = settings.dataFilePath.c_str();
-  picture.nameFileLengthBefore = files.fileSize(namePath);
-  picture.dataFileLengthBefore = files.fileSize(dataPath);
-  std::unique_ptr<OutputFile> nameFile = files.openForWriting(namePath, WriteMode::Append);
-  picture.dataFile = nameFile ? files.openForWriting(dataPath, WriteMode::Append) : nullptr;
-  if (!picture.dataFile) {
-    nameFile.reset();
-    takeBackPicture(files, settings, picture);
-    return PairOpening::CannotOpen;
+bool startLibraryPair(FileSystem& files, const RunSettings& settings, LibraryPairBuild& pair) {
+  pair.nameFile = files.createBeside(settings.nameFilePath.c_str(), pair.nameTemporary);
+  if (pair.nameFile) pair.dataFile = files.createBeside(settings.dataFilePath.c_str(), pair.dataTemporary);
+  if (pair.dataFile) return true;
+  if (pair.nameFile) {
+    pair.nameFile.reset();
+    files.removeFile(pair.nameTemporary.c_str());
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(nameRecord.data());
-  bool stored = nameFile->write(bytes, nameRecord.size()) == nameRecord.size();
-  stored = nameFile->finish() && stored;
-  nameFile.reset();
-  if (!stored) {
-    picture.dataFile.reset();
-    takeBackPicture(files, settings, picture);
-    return PairOpening::CannotStoreName;
-  }
-  return PairOpening::Opened;
+  return false;
 }
 
-void takeBackPicture(FileSystem& files, const RunSettings& settings, const LibraryPairPicture& picture) {
-  restoreLength(files, settings.nameFilePath, picture.nameFileLengthBefore);
-  restoreLength(files, settings.dataFilePath, picture.dataFileLengthBefore);
+void discardLibraryPair(FileSystem& files, LibraryPairBuild& pair) {
+  if (!pair.started()) return;
+  pair.nameFile.reset();
+  pair.dataFile.reset();
+  files.removeFile(pair.nameTemporary.c_str());
+  files.removeFile(pair.dataTemporary.c_str());
+}
+
+PairPlacing placeLibraryPair(FileSystem& files, const RunSettings& settings, LibraryPairBuild& pair) {
+  if (!pair.started()) {
+    removeLibraryPair(files, settings);
+    return PairPlacing::Removed;
+  }
+  bool nameStored = pair.nameFile->finish();
+  bool dataStored = pair.dataFile->finish();
+  PairPlacing outcome = PairPlacing::Placed;
+  if (!nameStored) {
+    outcome = PairPlacing::NameFileFailed;
+  } else if (!dataStored) {
+    outcome = PairPlacing::DataFileFailed;
+  } else if (!files.moveOver(pair.dataTemporary.c_str(), settings.dataFilePath.c_str())) {
+    outcome = PairPlacing::DataFileFailed;
+  } else if (!files.moveOver(pair.nameTemporary.c_str(), settings.nameFilePath.c_str())) {
+    outcome = PairPlacing::NameFileFailed;
+  }
+  if (outcome != PairPlacing::Placed) discardLibraryPair(files, pair);
+  pair.nameFile.reset();
+  pair.dataFile.reset();
+  return outcome;
 }
 
 }  // namespace brackwater

@@ -30,24 +30,32 @@ void deriveLibraryPairNames(RunSettings& settings);
 // Deletes both files of the pair, if they are there.
 void removeLibraryPair(FileSystem& files, const RunSettings& settings);
 
-// Both files of the pair opened for one picture. The name record is already
-// stored when this is handed out; the picture goes to `dataFile`. If the
-// picture cannot be stored whole, `takeBack` returns both files to the
-// lengths they had before, so the pair stays in step.
-struct LibraryPairPicture {
+// The pair of one run, built under temporary names beside the old pair and
+// put in its place only once every picture the run took is stored in it, so
+// the pair on the disk is always the whole of one run: an earlier one's if
+// this run fails, never two runs' pictures mixed.
+struct LibraryPairBuild {
+  enum class Failure { None, CannotOpen, WriteFailed };
+  std::unique_ptr<OutputFile> nameFile;
   std::unique_ptr<OutputFile> dataFile;
-  std::optional<std::uint64_t> nameFileLengthBefore;  // nothing: it did not exist
-  std::optional<std::uint64_t> dataFileLengthBefore;
+  std::string nameTemporary;
+  std::string dataTemporary;
+  Failure failure = Failure::None;  // a picture was not stored: the old pair stays
+  bool started() const { return nameFile != nullptr; }
 };
 
-enum class PairOpening { Opened, CannotOpen, CannotStoreName };
+// Creates both temporaries. False, with neither left behind, when the host
+// refuses either.
+bool startLibraryPair(FileSystem& files, const RunSettings& settings, LibraryPairBuild& pair);
 
-// Opens both files before writing either, then stores the name record.
-PairOpening openLibraryPair(FileSystem& files, const RunSettings& settings, const NameRecord& nameRecord,
-                            LibraryPairPicture& picture);
+// Closes and removes the temporaries: the old pair stays as it was.
+void discardLibraryPair(FileSystem& files, LibraryPairBuild& pair);
 
-// Returns both files to their lengths before the picture, deleting a file
-// that the picture created.
-void takeBackPicture(FileSystem& files, const RunSettings& settings, const LibraryPairPicture& picture);
+enum class PairPlacing { Placed, Removed, NameFileFailed, DataFileFailed };
+
+// At the end of a run in which no picture failed: the temporaries take the
+// pair's names, or, when the run took no picture, the old pair is deleted.
+// On a failure the temporaries are removed and the failing member named.
+PairPlacing placeLibraryPair(FileSystem& files, const RunSettings& settings, LibraryPairBuild& pair);
 
 }  // namespace brackwater

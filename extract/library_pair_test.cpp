@@ -169,36 +169,42 @@ TEST_F(PrintshopRun, LibraryFileThatCannotBeOpenedStoresNeitherRecord) {
   }
 }
 
-// Refused after the first picture: the pair keeps that one picture and its
-// name, nothing of the later ones.
-TEST_F(PrintshopRun, LibraryFileRefusedLaterKeepsThePairInStep) {
+// A picture that cannot be stored ends the run, and the pair the run was
+// building goes with it: the old pair stays as it was, with no temporary
+// left beside it.
+TEST_F(PrintshopRun, RunFailingPartWayLeavesTheOldPairAsItWas) {
   addPicturesAndNearMisses();
-  for (const char* refused : {"GAMES.nam", "GAMES.dat"}) {
-    SCOPED_TRACE(refused);
+  const Bytes oldNames = record("OLD");
+  const Bytes oldData = pattern(572, 9);
+  struct Case {
+    const char* name;
+    void (*fault)(MemoryFileSystem&);
+    std::string output;
+  };
+  const Case cases[] = {
+      {"no room for a second picture", [](MemoryFileSystem& f) { f.limitFileSize(1000); },
+       listing(" B 004", "APPLE", ",A$5000,L$240") + "Error while writing data to \"ABCDEFGHIJKLMNOPQRST\".\n"},
+      {"name file fails to flush", [](MemoryFileSystem& f) { f.failFinishing("GAMES.nam"); },
+       allListed() + "Error while writing data to \"GAMES.nam\".\n"},
+      {"data file fails to flush", [](MemoryFileSystem& f) { f.failFinishing("GAMES.dat"); },
+       allListed() + "Error while writing data to \"GAMES.dat\".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     files = MemoryFileSystem();
-    files.refuseReopening(refused);
+    files.addFile("GAMES.nam", oldNames);
+    files.addFile("GAMES.dat", oldData);
+    c.fault(files);
     RunResult result = run();
     EXPECT_EQ(result.status, 20);
-    EXPECT_NE(result.output.find("Unable to open file \"ABCDEFGHIJKLMNOPQRST\".\n"), std::string::npos);
-    EXPECT_EQ(files.file("GAMES.nam"), record("APPLE"));
-    EXPECT_EQ(files.file("GAMES.dat"), appleRecord());
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(files.file("GAMES.nam"), oldNames);
+    EXPECT_EQ(files.file("GAMES.dat"), oldData);
+    EXPECT_EQ(files.files().size(), 3u);  // the image and the old pair
   }
 }
 
-// A picture that cannot be stored whole ends the run, and takes its name
-// record back with it: N names for N pictures.
-TEST_F(PrintshopRun, PictureRefusedPartWayIsTakenBackWithItsName) {
-  addPicturesAndNearMisses();
-  files.limitFileSize(1000);  // room for one picture record, not two
-  RunResult result = run();
-  EXPECT_EQ(result.status, 20);
-  EXPECT_EQ(result.output, listing(" B 004", "APPLE", ",A$5000,L$240") +
-                               "Error while writing data to \"ABCDEFGHIJKLMNOPQRST\".\n");
-  EXPECT_EQ(files.file("GAMES.nam"), record("APPLE"));
-  EXPECT_EQ(files.file("GAMES.dat"), appleRecord());
-}
-
-TEST_F(PrintshopRun, PictureSectorOffTheDiskIsTakenBackWithItsName) {
+TEST_F(PrintshopRun, PictureSectorOffTheDiskLeavesNoPair) {
   disk.addFile("APPLE", testing::kTypeBinary, DiskBuilder::binaryContents(0x5000, apple));
   // A second picture whose list names a sector off the disk at position 1.
   const SectorRef list{30, 15};
@@ -215,25 +221,10 @@ TEST_F(PrintshopRun, PictureSectorOffTheDiskIsTakenBackWithItsName) {
   EXPECT_EQ(result.status, 20);
   EXPECT_EQ(result.output,
             listing(" B 004", "APPLE", ",A$5000,L$240") + "Bad track requested for track $28, sector $0.\n");
-  EXPECT_EQ(files.file("GAMES.nam"), record("APPLE"));
-  EXPECT_EQ(files.file("GAMES.dat"), appleRecord());
+  EXPECT_EQ(files.files().size(), 1u);  // the image alone
 }
 
-TEST_F(PrintshopRun, LibraryFileThatFailsToFlushTakesThePictureBack) {
-  disk.addFile("APPLE", testing::kTypeBinary, DiskBuilder::binaryContents(0x5000, apple));
-  for (const char* failing : {"GAMES.nam", "GAMES.dat"}) {
-    SCOPED_TRACE(failing);
-    files = MemoryFileSystem();
-    files.failFinishing(failing);
-    RunResult result = run();
-    EXPECT_EQ(result.status, 20);
-    EXPECT_EQ(result.output, "Error while writing data to \"APPLE\".\n");
-    EXPECT_FALSE(files.exists("GAMES.nam"));
-    EXPECT_FALSE(files.exists("GAMES.dat"));
-  }
-}
-
-// The pair is deleted and appended to: neither member may be the image.
+// The pair replaces what has its names: neither member may be the image.
 TEST_F(PrintshopRun, PairThatWouldReplaceTheImageIsRefusedBeforeAnythingIsDone) {
   disk.addFile("APPLE", testing::kTypeBinary, DiskBuilder::binaryContents(0x5000, apple));
   struct {

@@ -16,29 +16,58 @@ void PrintshopExporter::shapePlan(const FileEntry&, const RunSettings&, WritePla
   }
 }
 
-// The picture goes into the library pair with its name record, or neither does.
+// The picture goes into the pair being built with its name record. Once a
+// picture has failed, the pair will not be placed, and no later picture is
+// stored: each says so as the first failure did.
 bool PrintshopExporter::write(Extraction& run, const FileEntry& facts, WritePlan& plan) const {
-  LibraryPairPicture picture;
-  switch (openLibraryPair(run.files, run.settings, nameRecordOf(facts.shownName), picture)) {
-    case PairOpening::CannotOpen:
+  LibraryPairBuild& pair = run.libraryPair;
+  using Failure = LibraryPairBuild::Failure;
+  if (pair.failure == Failure::None && !pair.started() && !startLibraryPair(run.files, run.settings, pair)) {
+    pair.failure = Failure::CannotOpen;
+  }
+  switch (pair.failure) {
+    case Failure::CannotOpen:
       reportUnopenedOutput(run, plan.outputName);
       return true;
-    case PairOpening::CannotStoreName:
+    case Failure::WriteFailed:
       run.events.output(OutputEvent::WriteFailed, plan.outputName.view());
       return false;
-    case PairOpening::Opened:
+    case Failure::None:
       break;
   }
-  run.slots.outputStream = std::move(picture.dataFile);
+  NameRecord nameRecord = nameRecordOf(facts.shownName);
+  const auto* nameBytes = reinterpret_cast<const std::uint8_t*>(nameRecord.data());
   if (plan.writeLength == kPrintshopLongPicture) plan.skipBytes += kPrintshopLongPictureLead;
   plan.writeLength = kPictureRecordSize;
   run.bytesWritten = 0;
-  if (writeChunks(run, facts, plan, *run.slots.outputStream) && finishOutput(run, plan.outputName)) {
+  if (pair.nameFile->write(nameBytes, nameRecord.size()) != nameRecord.size()) {
+    run.events.output(OutputEvent::WriteFailed, plan.outputName.view());
+  } else if (writeChunks(run, facts, plan, *pair.dataFile)) {
     run.events.outputWritten(plan.outputName.view(), run.bytesWritten);
     return true;
   }
-  run.slots.outputStream.reset();
-  takeBackPicture(run.files, run.settings, picture);
+  pair.failure = Failure::WriteFailed;
+  discardLibraryPair(run.files, pair);
+  return false;
+}
+
+bool finishLibraryPair(Extraction& run) {
+  LibraryPairBuild& pair = run.libraryPair;
+  if (pair.failure != LibraryPairBuild::Failure::None) {
+    discardLibraryPair(run.files, pair);
+    return false;
+  }
+  switch (placeLibraryPair(run.files, run.settings, pair)) {
+    case PairPlacing::Placed:
+    case PairPlacing::Removed:
+      return true;
+    case PairPlacing::NameFileFailed:
+      run.events.output(OutputEvent::WriteFailed, run.settings.nameFilePath);
+      return false;
+    case PairPlacing::DataFileFailed:
+      run.events.output(OutputEvent::WriteFailed, run.settings.dataFilePath);
+      return false;
+  }
   return false;
 }
 

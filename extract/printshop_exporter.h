@@ -20,4 +20,10 @@ class PrintshopExporter final : public Exporter {
   bool write(Extraction& run, const FileEntry& facts, WritePlan& plan) const override;
 };
 
+// After the walk: the pair the run built takes the place of the old one (or
+// the old one is deleted, if the run took no picture), unless a picture
+// failed, when the old pair stays as it was. False when the pair the run
+// built could not be placed (reported) or a picture had failed.
+bool finishLibraryPair(Extraction& run);
+
 }  // namespace brackwater

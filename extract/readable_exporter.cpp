@@ -144,20 +144,23 @@ void ReadableExporter::shapePlan(const FileEntry& facts, const RunSettings& sett
     plan.evenIfEmpty = false;
     return;
   }
+  std::string_view extension;
   switch (plan.form) {
     case ExportForm::Copy:
       return;
     case ExportForm::BasicListing:
-      plan.outputName << ".bas";
+      extension = ".bas";
       break;
     case ExportForm::HostText:
-      plan.outputName << ".txt";
+      extension = ".txt";
       break;
     case ExportForm::HiresPicture:
     case ExportForm::PrintShopPicture:
-      plan.outputName << ".png";
+      extension = ".png";
       break;
   }
+  plan.outputName << extension;
+  plan.extensionLength = static_cast<std::uint8_t>(extension.size());
   // Readable forms are written whatever their length; an empty program or
   // text gives an empty file.
   plan.writeLength = 1;

@@ -2,6 +2,13 @@
 
 namespace brackwater {
 
+std::string_view substituteHostName(std::string_view hostName, const RunSettings& settings) {
+  if (hostName.empty()) return settings.exportFiles ? "_" : std::string_view();
+  if (hostName == ".") return "_";
+  if (hostName == "..") return "__";
+  return {};
+}
+
 WritePlan planCopy(const FileEntry& facts, const RunSettings& settings) {
   WritePlan plan;
   plan.outputName << settings.namePrefix << facts.hostName.view();

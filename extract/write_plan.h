@@ -23,7 +23,15 @@ struct WritePlan {
   std::int32_t skipBytes = 0;    // bytes of the first sector left out
   bool evenIfEmpty = false;      // a file without data is still written, empty
   ExportForm form = ExportForm::Copy;
+  // The extension the exporter put after the name (".bas", ".HIRES"), whose
+  // length this is: a "~N" that keeps names apart goes before it.
+  std::uint8_t extensionLength = 0;
 };
+
+// A host name that cannot be written as it is: one of blanks (empty) under
+// EXPORT, or "." and "..", which name folders. Gives the name to write
+// instead ("_", "__"), or nothing when the host name serves.
+std::string_view substituteHostName(std::string_view hostName, const RunSettings& settings);
 
 // The plan of a plain copy: the file's true length (or every sector it spans
 // under KEEPTAIL), less the 4-byte header of a binary file under DROPHEADER,

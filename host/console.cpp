@@ -6,27 +6,27 @@
 #include <cstring>
 
 namespace brackwater {
-namespace {
 
-// Writes all of `size` bytes to standard output, retrying after signals.
-// Errors of printing are not reported: there is nowhere left to report them.
-void writeAll(int descriptor, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(descriptor, data, size);
+// Writes all of `size` bytes, retrying after signals. Text that cannot be
+// written is dropped, and the first reason kept for `finish` to report.
+void StandardOutputConsole::writeAll(const char* data, std::size_t size) {
+  while (size > 0 && lostError_ == 0) {
+    ssize_t written = ::write(descriptor_, data, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) {
+      lostError_ = written < 0 ? errno : EIO;
+      return;
+    }
     data += written;
     size -= static_cast<std::size_t>(written);
   }
 }
 
-}  // namespace
-
 void StandardOutputConsole::write(std::string_view text) {
   if (text.size() > kBufferSize - used_) {
     flush();
     if (text.size() >= kBufferSize) {
-      writeAll(descriptor_, text.data(), text.size());
+      writeAll(text.data(), text.size());
       return;
     }
   }
@@ -35,8 +35,24 @@ void StandardOutputConsole::write(std::string_view text) {
 }
 
 void StandardOutputConsole::flush() {
-  writeAll(descriptor_, buffer_, used_);
+  writeAll(buffer_, used_);
   used_ = 0;
+}
+
+bool StandardOutputConsole::finish() {
+  flush();
+  if (descriptor_ >= 0) {
+    // A file system may report a failed write only when the file is closed.
+    if (::close(descriptor_) != 0 && lostError_ == 0 && errno != EINTR) lostError_ = errno;
+    descriptor_ = -1;
+  }
+  return lostError_ == 0;
+}
+
+void StandardOutputConsole::loseFromStart() { lostError_ = EBADF; }
+
+std::string_view StandardOutputConsole::lostReason() const {
+  return lostError_ == 0 ? std::string_view() : std::string_view(std::strerror(lostError_));
 }
 
 }  // namespace brackwater

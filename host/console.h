@@ -11,6 +11,10 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void write(std::string_view text) = 0;
+  // Sends out what is held and closes; false when any text written so far
+  // did not reach its destination (`lostReason` then says why).
+  virtual bool finish() { return true; }
+  virtual std::string_view lostReason() const { return {}; }
 };
 
 // Standard output (or another descriptor: standard error) through a fixed
@@ -25,10 +29,18 @@ class StandardOutputConsole final : public Console {
 
   void write(std::string_view text) override;
   void flush();
+  bool finish() override;
+  std::string_view lostReason() const override;
+  // Marks the text as lost from the start: the descriptor was not open when
+  // the program began (it now holds a stand-in, so no file takes it).
+  void loseFromStart();
 
  private:
+  void writeAll(const char* data, std::size_t size);
+
   static constexpr std::size_t kBufferSize = 16384;
   int descriptor_;
+  int lostError_ = 0;  // the host's error when text was lost, else 0
   char buffer_[kBufferSize];
   std::size_t used_ = 0;
 };

@@ -1,11 +1,13 @@
 #include "host/posix_file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
@@ -182,7 +184,57 @@ bool isRegularFile(int fd) {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The temporaries that exist at this moment, for the signal handler: a
+// fixed table of paths it can read without allocating or locking. A slot's
+// path is written before the slot is marked in use and the mark cleared only
+// after the file is renamed or removed, so the handler never misses one; an
+// unlink of a name already gone does no harm.
+constexpr int kTemporarySlots = 4;
+char temporaryPaths[kTemporarySlots][PATH_MAX];
+volatile sig_atomic_t temporaryInUse[kTemporarySlots];
+
+int rememberTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (temporaryInUse[i] != 0) continue;
+    std::memcpy(temporaryPaths[i], path.c_str(), path.size() + 1);
+    temporaryInUse[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void forgetTemporary(const char* path) {
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (temporaryInUse[i] != 0 && std::strcmp(temporaryPaths[i], path) == 0) temporaryInUse[i] = 0;
+  }
+}
+
+extern "C" void removeTemporariesAndEnd(int signalNumber) {
+  int savedErrno = errno;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (temporaryInUse[i] != 0) ::unlink(temporaryPaths[i]);
+  }
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+  errno = savedErrno;
+}
+
 }  // namespace
+
+void removeTemporariesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = removeTemporariesAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signalNumber);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    // A signal ignored when the program started (as nohup leaves SIGHUP)
+    // stays ignored.
+    if (::sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const char* path) {
   int fd = openWithoutWaiting(path, O_RDONLY);
@@ -204,7 +256,10 @@ std::unique_ptr<OutputFile> PosixFileSystem::openForWriting(const char* path, Wr
   return std::unique_ptr<OutputFile>(new PosixOutputFile(fd));
 }
 
-void PosixFileSystem::removeFile(const char* path) { ::unlink(path); }
+void PosixFileSystem::removeFile(const char* path) {
+  ::unlink(path);
+  forgetTemporary(path);
+}
 
 std::optional<FileIdentity> PosixFileSystem::identify(const char* path) {
   struct stat status;
@@ -251,11 +306,17 @@ std::unique_ptr<OutputFile> PosixFileSystem::createBeside(const char* finalPath,
     temporaryPath += std::to_string(::getpid());
     temporaryPath += '-';
     temporaryPath += std::to_string(temporaries_++);
+    // Known to the signal handler before it exists: the name holds this
+    // process's id, so no other process's file can have it.
+    int slot = rememberTemporary(temporaryPath);
     int fd;
     do {
       fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) return std::unique_ptr<OutputFile>(new PosixOutputFile(fd));
+    int openError = errno;
+    if (slot >= 0) temporaryInUse[slot] = 0;
+    errno = openError;
     if (errno != EEXIST) break;
   }
   fail();
@@ -263,7 +324,9 @@ std::unique_ptr<OutputFile> PosixFileSystem::createBeside(const char* finalPath,
 }
 
 bool PosixFileSystem::moveOver(const char* temporaryPath, const char* finalPath) {
-  return ::rename(temporaryPath, finalPath) == 0 || fail();
+  if (::rename(temporaryPath, finalPath) != 0) return fail();
+  forgetTemporary(temporaryPath);
+  return true;
 }
 
 std::string_view PosixFileSystem::lastError() const {

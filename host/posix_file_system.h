@@ -4,6 +4,11 @@
 
 namespace brackwater {
 
+// On SIGINT, SIGTERM and SIGHUP, removes the temporary files still being
+// written (outputs not yet whole, the library pair being built), then lets
+// the signal end the process as it would have without this handler.
+void removeTemporariesOnInterrupt();
+
 // The file system of the host, through POSIX calls. Output goes through a
 // fixed buffer per open file.
 class PosixFileSystem final : public FileSystem {

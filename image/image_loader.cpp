@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "image/prodos_order.h"
 #include "image/sector_order.h"
 #include "image/two_img.h"
 
@@ -13,11 +14,31 @@ bool fail(const ImageLoad& load, LoadFailure failure, std::int64_t size = 0, std
   return false;
 }
 
-// Reads a whole plain dump straight into the image, as it always has been.
+// A 143,360-byte dump read in the order its name gives: turned into the
+// other order when its catalog holds more sound entries that way. Says so,
+// and returns whether it was turned.
+bool orderChangedByCatalog(const ImageLoad& load, DiskImage& image, bool namedProdos) {
+  if (load.orderJudge == nullptr) return false;
+  OrderComparison counts = load.orderJudge->compare(image);
+  if (counts.inOtherOrder <= counts.asNamed) return false;
+  swapSectorOrder(image);
+  std::string_view named = namedProdos ? "ProDOS order" : "DOS order";
+  std::string_view chosen = namedProdos ? "DOS order" : "ProDOS order";
+  load.events.sectorOrderChosen(named, chosen, counts.inOtherOrder, counts.asNamed);
+  return true;
+}
+
+// Reads a whole plain dump straight into the image, as it always has been;
+// one whose catalog holds better in ProDOS order is then read in that order.
 bool readPlainDump(const ImageLoad& load, InputFile& stream, DiskImage& image) {
   if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
   image.reset(kDos33Geometry);
   if (stream.read(image.bytes(), kDiskImageSize) != kDiskImageSize) return fail(load, LoadFailure::CannotRead);
+  load.tracks.wholeDump = true;
+  if (orderChangedByCatalog(load, image, false)) {
+    load.tracks.name = "ProDOS-order dump";
+    load.events.containerLoaded(load.tracks.name, "ProDOS order", 0);
+  }
   return true;
 }
 
@@ -62,7 +83,13 @@ bool readSectorDumpInPlace(const ImageLoad& load, InputFile& stream, std::int64_
   bool whole = prodosOrder ? readProdosOrderInPlace(stream, image)
                            : stream.read(image.bytes(), kDiskImageSize) == kDiskImageSize;
   if (!whole) return fail(load, LoadFailure::CannotRead);
-  load.tracks.name = size == static_cast<std::int64_t>(kDiskImageSize) ? "ProDOS-order dump" : "2IMG";
+  const bool wholeDump = size == static_cast<std::int64_t>(kDiskImageSize);
+  load.tracks.wholeDump = wholeDump;
+  load.tracks.name = wholeDump ? "ProDOS-order dump" : "2IMG";
+  if (wholeDump && orderChangedByCatalog(load, image, true)) {
+    load.tracks.name = "DOS-order dump";
+    prodosOrder = false;
+  }
   load.events.containerLoaded(load.tracks.name, prodosOrder ? "ProDOS order" : "DOS order", 0);
   return true;
 }

@@ -18,15 +18,32 @@ namespace brackwater {
 class ContainerTracks final : public TrackSource {
  public:
   std::optional<Container> container;
-  // What the image came from when it was no plain dump; empty for one.
+  // What the image came from when it was no plain dump in DOS order; empty for one.
   std::string_view name;
+  // A 143,360-byte sector dump, DOS or ProDOS order, read straight in.
+  bool wholeDump = false;
   int decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const override {
     return container->decodeTrack(track, into, statuses);
   }
 };
 
+// The sound catalog entries of a 143,360-byte dump read in the order its
+// name gives, and of the same bytes taken in the other order.
+struct OrderComparison {
+  int asNamed = 0;
+  int inOtherOrder = 0;
+};
+
+// Counts them: the volume layer knows what a sound entry is.
+class SectorOrderJudge {
+ public:
+  virtual ~SectorOrderJudge() = default;
+  virtual OrderComparison compare(const DiskImage& image) const = 0;
+};
+
 // Reads the image file into `image`: a 143,360-byte file not named .po as
-// it is, any other through the container it is (see image/container.h).
+// it is, any other through the container it is (see image/container.h); a
+// 143,360-byte file in the order `orderJudge` finds, if one is given.
 // The stream sits in the image slot while the file is open; a step that
 // fails leaves it there for the run to close. On success the image file's
 // identity is kept, so output files never replace it.
@@ -36,6 +53,9 @@ struct ImageLoad {
   LoadEvents& events;
   StreamSlots& slots;
   ContainerTracks& tracks;  // holds a container read on demand
+  // When set, a 143,360-byte dump (not gzipped) is read in the other order
+  // than its name gives when its catalog holds more sound entries that way.
+  const SectorOrderJudge* orderJudge = nullptr;
 };
 
 // Files larger than this are no disk image of any kind read here.

@@ -34,6 +34,10 @@ class LoadEvents {
   // After containerLoaded, in a run that wants the steps, when some sectors
   // were read only by passing over epilogues other than DE AA.
   virtual void sectorsReadLeniently(int /*sectors*/) {}
+  // A 143,360-byte dump read in the order its catalog holds rather than the
+  // one its name gives: the two orders, and the sound catalog entries of each.
+  virtual void sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                                 int namedEntries) = 0;
 };
 
 }  // namespace brackwater

@@ -40,6 +40,31 @@ std::string_view itOrThem(const HealthFinding& finding) {
   return finding.sectors.size() == 1 ? "it" : "them";
 }
 
+// The same with runs of sectors in a row as ranges: "Sectors $03/0-$05/F".
+void sectorRunsSubject(WrappedSentence& sentence, const HealthFinding& finding) {
+  sentence.word(finding.sectors.size() == 1 ? "Sector" : "Sectors");
+  sentence.sectorRuns(finding.sectors, finding.sectorsPerTrack);
+}
+
+// A cross-link of more than two owners: "claimed by A, B, C, D and 7 more".
+void wordManyClaimants(WrappedSentence& sentence, const HealthFinding& finding) {
+  sentence.word(isOrAre(finding)).words("claimed by");
+  std::size_t named = 2 + finding.moreOwners.size();
+  std::int64_t unnamed = finding.claimants - static_cast<std::int64_t>(named);
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0 && (i + 1 < named || unnamed > 0)) sentence.attach(",");
+    if (i > 0 && i + 1 == named && unnamed == 0) sentence.word("and");
+    if (i == 0) {
+      wordOwner(sentence, finding.fileOwner, finding.file);
+    } else if (i == 1) {
+      wordOwner(sentence, finding.otherFileOwner, finding.otherFile);
+    } else {
+      wordOwner(sentence, finding.moreOwners[i - 2], finding.moreFiles[i - 2]);
+    }
+  }
+  if (unnamed > 0) sentence.word("and").word(number(unnamed).view()).word("more");
+  sentence.attach(";").words("a write to any of them changes the others.");
+}
 bool isLoop(const Fault& fault) {
   return fault.kind == FaultKind::ListLoops || fault.kind == FaultKind::CatalogLoops;
 }
@@ -103,13 +128,18 @@ void wordSentence(WrappedSentence& sentence, const HealthFinding& finding) {
       sentence.word(itOrThem(finding)).attach(".");
       return;
     case FindingKind::LostSectors:
-      sectorsSubject(sentence, finding);
+      sectorRunsSubject(sentence, finding);
       sentence.word(isOrAre(finding))
           .words("marked in use in the VTOC, but no file, list, catalog sector or");
       sentence.words("DOS image holds").word(itOrThem(finding)).attach(";");
       sentence.words("DOS will never give").word(itOrThem(finding)).words("to a file.");
       return;
     case FindingKind::CrossLinked:
+      if (finding.claimants > 2) {
+        sectorRunsSubject(sentence, finding);
+        wordManyClaimants(sentence, finding);
+        return;
+      }
       sectorsSubject(sentence, finding);
       sentence.word(isOrAre(finding)).words("claimed by both");
       wordOwner(sentence, finding.fileOwner, finding.file);
@@ -201,6 +231,28 @@ WrappedSentence& WrappedSentence::sector(SectorRef ref) {
 
 WrappedSentence& WrappedSentence::sectors(const std::vector<SectorRef>& refs) {
   for (SectorRef ref : refs) sector(ref);
+  return *this;
+}
+
+WrappedSentence& WrappedSentence::sectorRuns(const std::vector<SectorRef>& refs, int sectorsPerTrack) {
+  auto follows = [sectorsPerTrack](SectorRef before, SectorRef after) {
+    if (after.track == before.track) return after.sector == before.sector + 1;
+    return after.track == before.track + 1 && after.sector == 0 && before.sector + 1 == sectorsPerTrack;
+  };
+  std::size_t start = 0;
+  while (start < refs.size()) {
+    std::size_t end = start + 1;
+    while (end < refs.size() && follows(refs[end - 1], refs[end])) ++end;
+    if (end - start >= kShortestRange) {
+      sector(refs[start]).attach("-");
+      BoundedText<8> last;
+      last << '$' << TrackHex{refs[end - 1].track} << '/' << Hex{refs[end - 1].sector};
+      attach(last.view());
+    } else {
+      for (std::size_t i = start; i < end; ++i) sector(refs[i]);
+    }
+    start = end;
+  }
   return *this;
 }
 

@@ -5,7 +5,7 @@
 
 #include "host/bounded_text.h"
 #include "host/function_ref.h"
-#include "fs/dos/health_check.h"
+#include "fs/health_report.h"
 
 namespace brackwater {
 
@@ -32,6 +32,10 @@ class WrappedSentence {
   // A sector as the program names it: "$11/F".
   WrappedSentence& sector(SectorRef ref);
   WrappedSentence& sectors(const std::vector<SectorRef>& refs);
+  // The same in disk order, with each run of kShortestRange or more sectors
+  // in a row (across the end of a track too) as one range: "$03/0-$05/F".
+  static constexpr std::size_t kShortestRange = 3;
+  WrappedSentence& sectorRuns(const std::vector<SectorRef>& refs, int sectorsPerTrack);
   // A file name without the blanks that pad it to 30 characters.
   WrappedSentence& name(const FileName& name);
   // Hands over the last line.

@@ -71,6 +71,54 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"Sector $14/2 is marked in use in the VTOC, but no file, list, catalog sector or",
                      "  DOS image holds it; DOS will never give it to a file."}},
+        WordingCase{"LostSectorsInRuns",
+                    [] {
+                      // Three or more in a row make a range, across the end
+                      // of a track too; two in a row stay two.
+                      return HealthFinding{.kind = FindingKind::LostSectors,
+                                           .sectors = {{3, 0}, {3, 1}, {3, 2}, {3, 4}, {3, 5}, {3, 0xE},
+                                                       {3, 0xF}, {4, 0}, {5, 0xF}, {6, 0}}};
+                    },
+                    {"Sectors $03/0-$03/2 $03/4 $03/5 $03/E-$04/0 $05/F $06/0 are marked in use in",
+                     "  the VTOC, but no file, list, catalog sector or DOS image holds them; DOS will",
+                     "  never give them to a file."}},
+        WordingCase{"LostSectorsOfThirteenSectorTracks",
+                    [] {
+                      return HealthFinding{.kind = FindingKind::LostSectors,
+                                           .sectors = {{3, 0xB}, {3, 0xC}, {4, 0}, {5, 0xE}, {5, 0xF}, {6, 0}},
+                                           .sectorsPerTrack = 13};
+                    },
+                    {"Sectors $03/B-$04/0 $05/E $05/F $06/0 are marked in use in the VTOC, but no",
+                     "  file, list, catalog sector or DOS image holds them; DOS will never give them",
+                     "  to a file."}},
+        WordingCase{"CrossLinkedByThree",
+                    [] {
+                      return HealthFinding{.kind = FindingKind::CrossLinked,
+                                           .file = name("catalog"),
+                                           .otherFile = name("HELLO"),
+                                           .fileOwner = {OwnerKind::Catalog},
+                                           .otherFileOwner = kFile,
+                                           .sectors = {{17, 14}},
+                                           .moreOwners = {kOtherFile},
+                                           .moreFiles = {name("MY OTHER FILE")},
+                                           .claimants = 3};
+                    },
+                    {"Sector $11/E is claimed by the catalog, HELLO and MY OTHER FILE; a write to any",
+                     "  of them changes the others."}},
+        WordingCase{"CrossLinkedByMany",
+                    [] {
+                      return HealthFinding{.kind = FindingKind::CrossLinked,
+                                           .file = name("SHARED 1"),
+                                           .otherFile = name("SHARED 2"),
+                                           .fileOwner = kFile,
+                                           .otherFileOwner = kOtherFile,
+                                           .sectors = {{21, 0}, {21, 1}, {21, 2}, {34, 15}},
+                                           .moreOwners = {{OwnerKind::File, 2}, {OwnerKind::File, 3}},
+                                           .moreFiles = {name("SHARED 3"), name("SHARED 4")},
+                                           .claimants = 2009};
+                    },
+                    {"Sectors $15/0-$15/2 $22/F are claimed by SHARED 1, SHARED 2, SHARED 3, SHARED 4",
+                     "  and 2005 more; a write to any of them changes the others."}},
         WordingCase{"CrossLinked",
                     [] {
                       return HealthFinding{.kind = FindingKind::CrossLinked,

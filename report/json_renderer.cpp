@@ -137,6 +137,7 @@ void JsonRenderer::writeImage() {
     document_.string(image.containerKnown ? image.container.view() : std::string_view("DOS-order dump"));
     document_.raw(",\"sector_order\":");
     document_.string(image.containerKnown ? image.order.view() : std::string_view("DOS order"));
+    if (image.orderFromCatalog) document_.raw(",\"order_from_catalog\":true");
     if (image.unreadableSectors >= 0) {  // counted only when every track was decoded anyway
       document_.raw(",\"unreadable_sectors\":");
       document_.number(image.unreadableSectors);
@@ -453,9 +454,9 @@ void JsonRenderer::listingStopped(std::string_view outputName, std::string_view 
   }
 }
 
-void JsonRenderer::outputRenamed(std::string_view wanted, std::string_view given) {
+void JsonRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
   Message message;
-  wordOutputRenamed(message, wanted, given);
+  wordOutputRenamed(message, wanted, given, reason);
   if (!entry_.open) {
     runMessage(message.view());
     return;
@@ -536,6 +537,12 @@ void JsonRenderer::containerLoaded(std::string_view container, std::string_view 
   image_.order.clear();
   image_.order << order;
   image_.unreadableSectors = unreadableSectors;
+}
+
+void JsonRenderer::sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                                     int namedEntries) {
+  steps_.sectorOrderChosen(namedOrder, chosenOrder, chosenEntries, namedEntries);
+  image_.orderFromCatalog = true;
 }
 
 // ---- The volume.
@@ -630,10 +637,16 @@ void JsonRenderer::writeCheck(const HealthReport& report) {
     switch (finding.kind) {
       case FindingKind::ListChainBroken:
       case FindingKind::CatalogChainBroken: {
-        document_.raw(finding.kind == FindingKind::ListChainBroken
-                          ? std::string_view(",\"list\":")
-                          : std::string_view(",\"catalog_sector\":"));
-        document_.sectorPair(finding.list.track, finding.list.sector);
+        // Where the link that broke stands: a list or a catalog sector, or
+        // none when it is the entry's own link or the VTOC's.
+        if (!finding.list.isNone()) {
+          document_.raw(finding.kind == FindingKind::ListChainBroken
+                            ? std::string_view(",\"list\":")
+                            : std::string_view(",\"catalog_sector\":"));
+          document_.sectorPair(finding.list.track, finding.list.sector);
+        }
+        document_.raw(",\"link\":");
+        document_.sectorPair(finding.fault.sector.track, finding.fault.sector.sector);
         document_.raw(",\"fault\":");
         document_.string(faultName(finding.fault.kind));
         break;
@@ -652,9 +665,21 @@ void JsonRenderer::writeCheck(const HealthReport& report) {
         document_.raw(",\"entry_index\":");
         document_.number(finding.entryIndex);
         break;
+      case FindingKind::CrossLinked:
+        if (finding.claimants > 2) {
+          document_.raw(",\"more_files\":[");
+          bool firstName = true;
+          for (const FileName& name : finding.moreFiles) {
+            if (!firstName) document_.raw(',');
+            firstName = false;
+            document_.string(withoutTrailingBlanks(name.view()));
+          }
+          document_.raw("],\"claimants\":");
+          document_.number(finding.claimants);
+        }
+        break;
       case FindingKind::UsedButMarkedFree:
       case FindingKind::LostSectors:
-      case FindingKind::CrossLinked:
       case FindingKind::UnreadableSectors:
         break;
     }

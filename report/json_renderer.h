@@ -23,6 +23,8 @@ class JsonRenderer final : public RunEvents {
   void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) override;
   void containerNote(std::string_view note) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
+  void sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                         int namedEntries) override;
   void fault(const Fault& fault) override;
   void volumeRead(const VolumeSummary& summary) override;
   void step(const VolumeStep& step) override;
@@ -38,7 +40,7 @@ class JsonRenderer final : public RunEvents {
   void hostReason(std::string_view reason) override;
   void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
                       int lastLineNumber) override;
-  void outputRenamed(std::string_view wanted, std::string_view given) override;
+  void outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) override;
   void outputWritten(std::string_view outputName, std::uint64_t bytes) override;
   void runSucceeded() override;
   void entryFailed(const FileEntry& facts) override;
@@ -73,6 +75,7 @@ class JsonRenderer final : public RunEvents {
     BoundedText<160> container;
     BoundedText<160> order;
     int unreadableSectors = 0;
+    bool orderFromCatalog = false;  // against the order the file's name gives
     bool volumeKnown = false;
     std::uint8_t volumeNumber = 0;
     std::uint8_t dosRelease = 0;

@@ -347,8 +347,10 @@ TEST(JsonRenderer, OutputsSayWhatWasWrittenAndWhyNot) {
   EXPECT_EQ(refused.status, kExitVolumeFailed);
   const JsonValue& text = entryNamed(refused.document, "..");
   EXPECT_EQ(text.at("output").at("reason").text, "cannot_open");
-  EXPECT_EQ(text.at("output").at("name").text, "nowhere/..");
-  EXPECT_EQ(text.at("messages").at(0).text, "Unable to open file \"nowhere/..\".");
+  // ".." would name a folder: it is written as "__", here in a missing folder.
+  EXPECT_EQ(text.at("output").at("name").text, "nowhere/__");
+  EXPECT_EQ(text.at("messages").at(0).text, "\"nowhere/..\" would name a folder; writing \"nowhere/__\" instead.");
+  EXPECT_EQ(text.at("messages").at(1).text, "Unable to open file \"nowhere/__\".");
   EXPECT_FALSE(text.at("ok").boolean);
   EXPECT_EQ(entryNamed(refused.document, "RET\r\a\x7F").at("output").at("reason").text, "text_files_only");
 }
@@ -501,6 +503,20 @@ TEST(JsonRenderer, DeletedEntriesAndHealthFindings) {
   offset.offsetFound = 7;
   offset.offsetExpected = 122;
   report.findings.push_back(offset);
+  // The entry's own link is broken: no list holds it, and the link names
+  // the sector the text names.
+  HealthFinding entryLink{FindingKind::ListChainBroken};
+  entryLink.file = FileName("FOUR");
+  entryLink.fault = {FaultKind::TrackOffTheDisk, Severity::Failure, {0x7F, 0x7F}};
+  report.findings.push_back(entryLink);
+  HealthFinding many{FindingKind::CrossLinked};
+  many.file = FileName("A");
+  many.otherFile = FileName("B");
+  many.moreFiles = {FileName("C"), FileName("D")};
+  many.moreOwners = {{OwnerKind::File, 2}, {OwnerKind::File, 3}};
+  many.claimants = 9;
+  many.sectors = {{21, 0}, {21, 1}, {21, 2}};
+  report.findings.push_back(many);
 
   RunSettings settings;
   settings.imageName = kImage;
@@ -528,7 +544,7 @@ TEST(JsonRenderer, DeletedEntriesAndHealthFindings) {
   const JsonValue& check = document.at("check");
   EXPECT_EQ(check.at("free_sectors").number, 400);
   EXPECT_TRUE(check.at("problems").boolean);
-  ASSERT_EQ(check.at("findings").items.size(), 3u);
+  ASSERT_EQ(check.at("findings").items.size(), 5u);
   const JsonValue& first = check.at("findings").at(0);
   EXPECT_EQ(first.at("kind").text, "cross_linked");
   EXPECT_EQ(first.at("file").text, "ONE");
@@ -536,6 +552,18 @@ TEST(JsonRenderer, DeletedEntriesAndHealthFindings) {
   EXPECT_EQ(first.at("sectors").at(0).at(0).number, 19);
   const JsonValue& second = check.at("findings").at(1);
   EXPECT_EQ(second.at("fault").text, "list_loops");
+  EXPECT_EQ(second.at("list").at(1).number, 1);
+  EXPECT_EQ(second.at("link").at(0).number, 20);
+  const JsonValue& fourth = check.at("findings").at(3);
+  EXPECT_FALSE(fourth.has("list"));
+  EXPECT_EQ(fourth.at("link").at(0).number, 0x7F);
+  EXPECT_EQ(fourth.at("link").at(1).number, 0x7F);
+  const JsonValue& fifth = check.at("findings").at(4);
+  EXPECT_EQ(fifth.at("claimants").number, 9);
+  ASSERT_EQ(fifth.at("more_files").items.size(), 2u);
+  EXPECT_EQ(fifth.at("more_files").at(1).text, "D");
+  EXPECT_EQ(fifth.at("sectors").items.size(), 3u);
+  EXPECT_FALSE(first.has("claimants"));
   EXPECT_EQ(check.at("findings").at(2).at("offset_expected").number, 122);
   // And every line the text mode words for it.
   std::vector<std::string> lines;

@@ -126,8 +126,19 @@ void wordOutputEvent(Message& message, OutputEvent event, std::string_view outpu
   }
 }
 
-void wordOutputRenamed(Message& message, std::string_view wanted, std::string_view given) {
-  message << "\"" << wanted << "\" was already written in this run; writing \"" << given << "\" instead.";
+void wordOutputRenamed(Message& message, std::string_view wanted, std::string_view given, RenameReason reason) {
+  switch (reason) {
+    case RenameReason::AlreadyWritten:
+      message << "\"" << wanted << "\" was already written in this run";
+      break;
+    case RenameReason::BlankName:
+      message << "The catalog name is blank, so \"" << wanted << "\" has no name of its own";
+      break;
+    case RenameReason::NamesFolder:
+      message << "\"" << wanted << "\" would name a folder";
+      break;
+  }
+  message << "; writing \"" << given << "\" instead.";
 }
 
 void wordListingStopped(Message& message, std::string_view outputName, std::string_view why,
@@ -142,6 +153,12 @@ void wordListingStopped(Message& message, std::string_view outputName, std::stri
 void wordFailureSummary(Message& message, int failedFiles, int files) {
   message << Decimal{failedFiles} << " of " << Decimal{files} << (files == 1 ? " file" : " files")
           << " failed.";
+}
+
+void wordLostStandardOutput(Message& message, std::string_view reason) {
+  message << "Error while writing to standard output";
+  if (!reason.empty()) message << ": " << reason;
+  message << ".";
 }
 
 }  // namespace brackwater

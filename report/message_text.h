@@ -32,9 +32,12 @@ void wordFault(Message& message, const Fault& fault, std::string_view entryName)
 void wordInputRefused(Message& message, std::string_view what, std::string_view text, std::string_view limit);
 void wordLibraryPairWouldReplaceImage(Message& message, std::string_view member, std::string_view imageName);
 void wordOutputEvent(Message& message, OutputEvent event, std::string_view outputName);
-void wordOutputRenamed(Message& message, std::string_view wanted, std::string_view given);
+void wordOutputRenamed(Message& message, std::string_view wanted, std::string_view given, RenameReason reason);
 void wordListingStopped(Message& message, std::string_view outputName, std::string_view why,
                         std::size_t offset, int lines, int lastLineNumber);
 void wordFailureSummary(Message& message, int failedFiles, int files);
+// Standard output lost text (a full disk, a closed descriptor): the one line
+// said on standard error.
+void wordLostStandardOutput(Message& message, std::string_view reason);
 
 }  // namespace brackwater

@@ -6,10 +6,17 @@
 #include "report/run_settings.h"
 #include "fs/recovery.h"
 #include "fs/file_entry.h"
-#include "fs/dos/health_check.h"
+#include "fs/health_report.h"
 #include "fs/volume_events.h"
 
 namespace brackwater {
+
+// Why an output takes another name than the one planned.
+enum class RenameReason : std::uint8_t {
+  AlreadyWritten,  // an earlier file of this run has the name
+  BlankName,       // the catalog name is blanks and gives no host name
+  NamesFolder,     // the name is "." or "..", which name folders
+};
 
 // What happens to an output file.
 enum class OutputEvent : std::uint8_t {
@@ -49,8 +56,8 @@ class RunEvents : public VolumeEvents {
                               int lastLineNumber) {
     (void)outputName, (void)why, (void)offset, (void)lines, (void)lastLineNumber;
   }
-  // An earlier file of this run has the name; this one gets another.
-  virtual void outputRenamed(std::string_view wanted, std::string_view given) = 0;
+  // The output cannot have the name it was to have; it gets another.
+  virtual void outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) = 0;
   // An output file arrived whole under its final name, with this many bytes.
   virtual void outputWritten(std::string_view outputName, std::uint64_t bytes) = 0;
 

@@ -67,6 +67,16 @@ void TextRenderer::sectorsReadLeniently(int sectors) {
   console_.write(message.view());
 }
 
+void TextRenderer::sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                                     int namedEntries) {
+  if (!verbose_) return;
+  Message message;
+  message << "The file's name says " << namedOrder << ", but its catalog holds " << Decimal{chosenEntries}
+          << (chosenEntries == 1 ? " sound entry" : " sound entries") << " in " << chosenOrder << " against "
+          << Decimal{namedEntries} << " in " << namedOrder << "; it is read in " << chosenOrder << ".\n";
+  console_.write(message.view());
+}
+
 void TextRenderer::fault(const Fault& fault) {
   Message message;
   wordFault(message, fault, entryName_.view());
@@ -188,9 +198,9 @@ void TextRenderer::listingStopped(std::string_view outputName, std::string_view 
   console_.write(message.view());
 }
 
-void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given) {
+void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
   Message message;
-  wordOutputRenamed(message, wanted, given);
+  wordOutputRenamed(message, wanted, given, reason);
   message << '\n';
   console_.write(message.view());
 }

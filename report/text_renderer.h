@@ -22,6 +22,8 @@ class TextRenderer final : public RunEvents {
   void containerNote(std::string_view note) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
   void sectorsReadLeniently(int sectors) override;
+  void sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
+                         int namedEntries) override;
 
   void fault(const Fault& fault) override;
   void volumeRead(const VolumeSummary&) override {}
@@ -38,7 +40,7 @@ class TextRenderer final : public RunEvents {
   void entryListed(const FileEntry& facts) override;
   void output(OutputEvent event, std::string_view outputName) override;
   void hostReason(std::string_view reason) override;
-  void outputRenamed(std::string_view wanted, std::string_view given) override;
+  void outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) override;
   void outputWritten(std::string_view, std::uint64_t) override {}
   void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
                       int lastLineNumber) override;

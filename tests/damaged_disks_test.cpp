@@ -99,7 +99,9 @@ std::vector<DamagedDiskRow> damagedDiskRows() {
        "The VTOC claims 0 tracks per disk, it needs to be 35.\n"
        "The VTOC claims 0 sectors per track, it needs to be 16.\n"
        "The VTOC claims 0 bytes per sector, it needs to be 256.\n" +
-           vtocVerdict,
+           vtocVerdict +
+           "The image \"DISK.DSK\" holds no file system: every byte of it is the same, as on a blank disk; only DOS "
+           "3.3 and DOS 3.2 volumes are read.\n",
        20,
        {}},
       {"all 0xFF",
@@ -109,7 +111,9 @@ std::vector<DamagedDiskRow> damagedDiskRows() {
        "The VTOC claims 255 tracks per disk, it needs to be 35.\n"
        "The VTOC claims 255 sectors per track, it needs to be 16.\n"
        "The VTOC claims 65535 bytes per sector, it needs to be 256.\n" +
-           vtocVerdict,
+           vtocVerdict +
+           "The image \"DISK.DSK\" holds no file system: every byte of it is the same, as on a blank disk; only DOS "
+           "3.3 and DOS 3.2 volumes are read.\n",
        20,
        {}},
       // The catalog sector is random: its first live entry names a list off the disk.

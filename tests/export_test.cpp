@@ -105,6 +105,10 @@ TEST_F(ExportRun, OtherSwitchesNarrowOrShapeIt) {
   };
   const Case cases[] = {
       {{"EXPORT", "HIRES"}, {"PICTURE.png"}},
+      // The picture presets' own runs drop the prefix; under EXPORT it holds.
+      {{"EXPORT", "HIRES", "NAMEPREFIX=out/"}, {"out/PICTURE.png"}},
+      {{"EXPORT", "PRINTSHOP", "NAMEPREFIX=out/"}, {"out/CLIPART.png"}},
+      {{"HIRES", "NAMEPREFIX=out/"}, {"PICTURE.HIRES", "ROM.HIRES"}},
       {{"EXPORT", "PRINTSHOP"}, {"CLIPART.png"}},
       {{"EXPORT", "TEXTFILESONLY"}, {"NOTES.txt", "RECORDS.txt"}},
       {{"EXPORT", "NAMEPREFIX=out/"}, {"out/CLIPART.png", "out/CODE", "out/CUT.bas", "out/HELLO.bas",
@@ -136,6 +140,69 @@ TEST_F(ExportRun, APictureThatCannotBeWrittenLeavesNothing) {
   EXPECT_EQ(result.status, 20);
   EXPECT_NE(result.output.find("Error while writing data to \"PICTURE.png\".\n"), std::string::npos);
   EXPECT_EQ(files.files().size(), 1u);
+}
+
+// Names that meet, names that name folders, and names of blanks: every file
+// is written, under a name that keeps its extension last.
+TEST(ExportNames, EveryFileGetsANameOfItsOwn) {
+  DiskBuilder disk;
+  disk.addFile("A:B", testing::kTypeApplesoft, DiskBuilder::basicContents(kApplesoft));
+  disk.addFile("A_B", testing::kTypeApplesoft, DiskBuilder::basicContents(kApplesoft));
+  disk.addFile("P:Q", testing::kTypeBinary, DiskBuilder::binaryContents(0x2000, screen(2)));
+  disk.addFile("P_Q", testing::kTypeBinary, DiskBuilder::binaryContents(0x2000, screen(3)));
+  disk.addFile("X.Y", testing::kTypeBinary, DiskBuilder::binaryContents(0x0300, Bytes{1}));
+  disk.addFile("X.Y ", testing::kTypeBinary, DiskBuilder::binaryContents(0x0300, Bytes{2}));
+  disk.addFile(".", testing::kTypeBinary, DiskBuilder::binaryContents(0x0300, Bytes{3}));
+  disk.addFile("..", testing::kTypeBinary, DiskBuilder::binaryContents(0x0300, Bytes{4}));
+  disk.addFile("_", testing::kTypeBinary, DiskBuilder::binaryContents(0x0300, Bytes{5}));
+  disk.addFile("", testing::kTypeText, DiskBuilder::textContents("BLANK\n"));
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> written;  // besides the image, in name order
+    std::vector<std::string> lines;    // said about the names
+  };
+  const Case cases[] = {
+      {{"EXPORT", "NAMEPREFIX=out/"},
+       {"out/A_B.bas", "out/A_B~2.bas", "out/P_Q.png", "out/P_Q~2.png", "out/X.Y", "out/X.Y~2", "out/_",
+        "out/_.txt", "out/__", "out/_~2"},
+       {"\"out/A_B.bas\" was already written in this run; writing \"out/A_B~2.bas\" instead.",
+        "\"out/P_Q.png\" was already written in this run; writing \"out/P_Q~2.png\" instead.",
+        "\"out/X.Y\" was already written in this run; writing \"out/X.Y~2\" instead.",
+        "\"out/.\" would name a folder; writing \"out/_\" instead.",
+        "\"out/..\" would name a folder; writing \"out/__\" instead.",
+        "\"out/_\" was already written in this run; writing \"out/_~2\" instead.",
+        "The catalog name is blank, so \"out/.txt\" has no name of its own; writing \"out/_.txt\" instead."}},
+      {{"HIRES"}, {"P_Q.HIRES", "P_Q~2.HIRES"},
+       {"\"P_Q.HIRES\" was already written in this run; writing \"P_Q~2.HIRES\" instead."}},
+      // Plain copies: the dot names are written, a blank name is still left out.
+      {{"DUMPFILES", "NOCOMMENT"},
+       {"A_B", "A_B~2", "P_Q", "P_Q~2", "X.Y", "X.Y~2", "_", "__", "_~2"},
+       {"\".\" would name a folder; writing \"_\" instead.", "\"_\" was already written in this run; writing "
+        "\"_~2\" instead."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    MemoryFileSystem files;
+    files.addFile("D.DSK", disk.bytes());
+    files.addDirectory("out");
+    std::vector<std::string> options = c.options;
+    options.insert(options.begin(), "DISKIMAGE=D.DSK");
+    RunResult result = runBrackwater(files, options);
+    EXPECT_EQ(result.status, 0) << result.output;
+    std::vector<std::string> written;
+    for (const auto& [path, bytes] : files.files()) {
+      if (path != "D.DSK") written.push_back(path);
+    }
+    EXPECT_EQ(written, c.written);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(result.output.find(line + "\n"), std::string::npos) << line << "\n" << result.output;
+    }
+    if (files.exists("out/_.txt")) {
+      EXPECT_EQ(files.file("out/_.txt"), bytesOf("BLANK\n"));
+      EXPECT_EQ(files.file("out/_"), DiskBuilder::binaryContents(0x0300, Bytes{3}));
+      EXPECT_EQ(files.file("out/_~2"), DiskBuilder::binaryContents(0x0300, Bytes{5}));
+    }
+  }
 }
 
 }  // namespace

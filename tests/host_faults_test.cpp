@@ -77,21 +77,26 @@ TEST_F(HostFaults, FileSizeLimitIsAWriteFailure) {
   }
 }
 
-// The second picture passes the limit: it goes, and its name record with it.
-TEST_F(HostFaults, FileSizeLimitTakesBackTheWholePicture) {
+// The data file passes the limit: the pair the run built goes, and the old
+// pair stays as it was.
+TEST_F(HostFaults, FileSizeLimitLeavesTheOldPair) {
   DiskBuilder disk;
   disk.addFile("FIRST", kTypeBinary, DiskBuilder::binaryContents(0x5000, pattern(576, 1)));
   disk.addFile("SECOND", kTypeBinary, DiskBuilder::binaryContents(0x5000, pattern(576, 2)));
   write("GAMES.DSK", disk.bytes());
+  const Bytes oldNames(16, 'O');
+  const Bytes oldData = pattern(572, 9);
+  write("GAMES.nam", oldNames);
+  write("GAMES.dat", oldData);
   BinaryRun result = runLimited({"DISKIMAGE=GAMES.DSK", "PRINTSHOP"}, 1000);
   EXPECT_EQ(result.status, 20);
-  EXPECT_EQ(result.output,
-            listing(" B 004", "FIRST", ",A$5000,L$240") + "Error while writing data to \"SECOND\".\n");
-  EXPECT_EQ(readFile(path("GAMES.nam")),
-            Bytes({'F', 'I', 'R', 'S', 'T', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}));
-  Bytes firstRecord = pattern(576, 1);
-  firstRecord.resize(572);
-  EXPECT_EQ(readFile(path("GAMES.dat")), firstRecord);
+  EXPECT_EQ(result.output, listing(" B 004", "FIRST", ",A$5000,L$240") + listing(" B 004", "SECOND", ",A$5000,L$240") +
+                               "Error while writing data to \"GAMES.dat\".\n");
+  EXPECT_EQ(readFile(path("GAMES.nam")), oldNames);
+  EXPECT_EQ(readFile(path("GAMES.dat")), oldData);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path("."))) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"GAMES.DSK", "GAMES.dat", "GAMES.nam"}));
 }
 
 // Output names that reach the image file: its own name in the current

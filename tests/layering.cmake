@@ -11,9 +11,9 @@ set(allowed_image host compress image)
 set(allowed_fs ${below_fs} fs/dos fs/prodos)
 set(allowed_archive ${below_fs} archive)
 set(allowed_convert convert)
-set(allowed_report ${below_fs} fs/dos archive report)
-set(allowed_extract ${below_fs} fs/dos archive report convert extract)
-set(allowed_app ${below_fs} fs/dos archive report convert extract app)
+set(allowed_report ${below_fs} archive report)
+set(allowed_extract ${below_fs} archive report convert extract)
+set(allowed_app ${below_fs} archive report convert extract app)
 
 # The layer a path names: a file system's own folder, or the first folder.
 function(layer_of path out)

@@ -1,8 +1,8 @@
 #include "fs/dos/health_check.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <tuple>
 #include <utility>
 
 namespace brackwater {
@@ -13,8 +13,7 @@ SectorOwner fileOwner(int file) { return {OwnerKind::File, file}; }
 // Catalog order for files, then the catalog, the VTOC and DOS.
 auto ownerKey(const SectorOwner& owner) { return std::make_pair(owner.kind, owner.file); }
 
-// Turns what building the ownership meets into findings as it goes; the
-// sectors two owners claim are gathered first and grouped by pair at the end.
+// Turns what building the ownership meets into findings as it goes.
 class FindingCollector final : public OwnershipObserver {
  public:
   explicit FindingCollector(std::vector<HealthFinding>& findings) : findings_(findings) {}
@@ -39,41 +38,59 @@ class FindingCollector final : public OwnershipObserver {
                          .offsetFound = found,
                          .offsetExpected = expected});
   }
-  void claimedTwice(SectorOwner holder, SectorOwner claimer, SectorRef sector) override {
-    shared_.push_back({holder, claimer, sector});
-  }
-
-  // One finding for each pair of owners, its sectors in disk order.
-  void addCrossLinks() {
-    auto key = [](const SharedSector& s) {
-      return std::make_tuple(ownerKey(s.holder), ownerKey(s.claimer), s.sector.track, s.sector.sector);
-    };
-    std::sort(shared_.begin(), shared_.end(),
-              [&](const SharedSector& a, const SharedSector& b) { return key(a) < key(b); });
-    for (std::size_t i = 0; i < shared_.size(); ++i) {
-      const SharedSector& s = shared_[i];
-      bool samePair = i > 0 && ownerKey(shared_[i - 1].holder) == ownerKey(s.holder) &&
-                      ownerKey(shared_[i - 1].claimer) == ownerKey(s.claimer);
-      if (!samePair) {
-        findings_.push_back({.kind = FindingKind::CrossLinked,
-                             .fileOwner = {s.holder.kind, s.holder.file},
-                             .otherFileOwner = {s.claimer.kind, s.claimer.file}});
-      }
-      std::vector<SectorRef>& sectors = findings_.back().sectors;
-      if (sectors.empty() || !(sectors.back() == s.sector)) sectors.push_back(s.sector);
-    }
-  }
 
  private:
-  struct SharedSector {
-    SectorOwner holder;
-    SectorOwner claimer;
-    SectorRef sector;
-  };
-
   std::vector<HealthFinding>& findings_;
-  std::vector<SharedSector> shared_;
 };
+
+// One finding for each set of owners that claim sectors together, its
+// sectors in disk order. The sets come in the order of their owners, each
+// named as far as the ownership keeps them: a pair of files before a pair
+// whose first file comes later, files in catalog order before the catalog,
+// the VTOC and DOS.
+void addCrossLinks(const DiskImage& image, const SectorOwnership& owners, std::vector<HealthFinding>& findings) {
+  struct Shared {
+    std::vector<std::pair<OwnerKind, int>> key{};  // the owners named, then how many claim it
+    std::array<SectorOwner, kClaimantsKept> owners{};
+    int named = 0;
+    int count = 0;
+    SectorRef sector{};
+  };
+  std::vector<Shared> shared;
+  Geometry geometry = image.geometry();
+  int tracks = std::min(geometry.tracks, kMaxTracks);
+  int sectorsPerTrack = std::min(geometry.sectorsPerTrack, kMaxSectorsPerTrack);
+  for (int track = 0; track < tracks; ++track) {
+    for (int sector = 0; sector < sectorsPerTrack; ++sector) {
+      SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
+      SectorClaims claims = owners.claimsOf(ref);
+      if (claims.count < 2) continue;
+      Shared entry;
+      entry.named = std::min(claims.count, kClaimantsKept);
+      entry.count = claims.count;
+      entry.sector = ref;
+      entry.owners = claims.first;
+      for (int i = 0; i < entry.named; ++i) entry.key.push_back(ownerKey(claims.first[static_cast<std::size_t>(i)]));
+      entry.key.push_back({OwnerKind::Nobody, claims.count});
+      shared.push_back(std::move(entry));
+    }
+  }
+  std::stable_sort(shared.begin(), shared.end(), [](const Shared& a, const Shared& b) { return a.key < b.key; });
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    const Shared& s = shared[i];
+    if (i == 0 || shared[i - 1].key != s.key) {
+      HealthFinding finding{.kind = FindingKind::CrossLinked,
+                            .fileOwner = {s.owners[0].kind, s.owners[0].file},
+                            .otherFileOwner = {s.owners[1].kind, s.owners[1].file},
+                            .claimants = s.count};
+      for (std::size_t k = 2; k < static_cast<std::size_t>(s.named); ++k) {
+        finding.moreOwners.push_back({s.owners[k].kind, s.owners[k].file});
+      }
+      findings.push_back(std::move(finding));
+    }
+    findings.back().sectors.push_back(s.sector);
+  }
+}
 
 // The free-sector map against the owners, a track at once: what is used but
 // marked free (one finding per owner), what is marked in use but owned by
@@ -134,12 +151,14 @@ HealthReport checkVolumeHealth(const DiskImage& image) {
   HealthReport report;
   FindingCollector collector(report.findings);
   SectorOwnership owners = SectorOwnership::of(image, collector);
-  collector.addCrossLinks();
+  addCrossLinks(image, owners, report.findings);
   compareWithFreeSectorMap(image, owners, report);
   report.dosOnDisk = owners.dosOnDisk();
   for (HealthFinding& finding : report.findings) {
     finding.file = owners.nameOf(finding.fileOwner);
     finding.otherFile = owners.nameOf(finding.otherFileOwner);
+    for (const SectorOwner& owner : finding.moreOwners) finding.moreFiles.push_back(owners.nameOf(owner));
+    finding.sectorsPerTrack = image.geometry().sectorsPerTrack;
   }
   return report;
 }

@@ -7,54 +7,9 @@
 #include "fs/dos/catalog_entry.h"
 #include "fs/fault.h"
 #include "fs/dos/sector_ownership.h"
+#include "fs/health_report.h"
 
 namespace brackwater {
-
-// What a health check of a volume finds. Each finding names the sectors,
-// files and lists it concerns; the renderer words it.
-enum class FindingKind : std::uint8_t {
-  UsedButMarkedFree,    // a file, the catalog, the VTOC or DOS uses sectors the VTOC marks free
-  LostSectors,          // sectors marked in use that nothing owns
-  CrossLinked,          // sectors two owners claim (`file` and `otherFile`; one may be DOS or the catalog)
-  ListChainBroken,      // a file's list chain loops or leaves the disk (`fault` says how)
-  CatalogChainBroken,   // the catalog chain loops or leaves the disk
-  ListOffsetWrong,      // a list whose sector offset is not 122 x its place in the chain
-  EntryAfterNeverUsed,  // a live entry after a never-used one (DOS stops at the first)
-  UnreadableSectors,    // sectors the container could not give
-};
-
-struct HealthFinding {
-  FindingKind kind;
-  FileName file{};       // the file it concerns, as the listing names it
-  FileName otherFile{};  // the second file of a cross-link
-  // What `file` and `otherFile` name: a live file (with its place in catalog
-  // order), or the catalog, the VTOC or DOS, whose names are "catalog",
-  // "VTOC" and "DOS"; nobody where the finding names none.
-  SectorOwner fileOwner{};
-  SectorOwner otherFileOwner{};
-  std::vector<SectorRef> sectors{};  // the sectors concerned, in disk order
-  // The list of a list finding (for a broken chain: the list whose link
-  // broke, (0, 0) for the entry's own link), the entry's catalog sector, or
-  // for a broken catalog chain the catalog sector whose link broke ((0, 0)
-  // for the VTOC's).
-  SectorRef list{};
-  int entryIndex = 0;               // the entry's place in its catalog sector, 0 to 6
-  std::int32_t offsetFound = 0;     // a list's sector offset as stored
-  std::int32_t offsetExpected = 0;  // the one its place in the chain gives
-  // How a chain broke: the link off the disk (TrackOffTheDisk,
-  // SectorOffTheDisk), to an unreadable sector (SectorUnreadable), or back to
-  // a sector already passed (ListLoops, CatalogLoops); `fault.sector` is where.
-  Fault fault{FaultKind::ListMissing};
-};
-
-struct HealthReport {
-  std::vector<HealthFinding> findings;
-  int freeSectors = 0;  // as the VTOC's free-sector map counts them
-  // The map keeps every sector of tracks 0 to 2 in use, as INIT leaves a
-  // disk that holds DOS: DOS holds them before any file does.
-  bool dosOnDisk = false;
-  bool problems() const { return !findings.empty(); }
-};
 
 // Checks the volume whose VTOC has already passed `checkVolume`: the
 // free-sector map against what the catalog, the lists and DOS own (see

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_disks.h"
 #include "tests/disk_builder.h"
 #include "fs/dos/catalog_walk.h"
 #include "fs/dos/deleted_file.h"
@@ -89,7 +90,9 @@ std::string summary(const HealthFinding& finding) {
   text << kKinds[static_cast<int>(finding.kind)];
   if (!finding.file.empty()) text << ' ' << trimmed(finding.file);
   if (!finding.otherFile.empty()) text << " & " << trimmed(finding.otherFile);
+  for (const FileName& name : finding.moreFiles) text << " & " << trimmed(name);
   for (SectorRef ref : finding.sectors) text << ' ' << sectorName(ref);
+  if (finding.claimants > 2) text << " (" << finding.claimants << ')';
   switch (finding.kind) {
     case FindingKind::ListChainBroken:
     case FindingKind::CatalogChainBroken:
@@ -167,6 +170,21 @@ const HealthCase kHealthCases[] = {
        disk.writeTrackSectorList(kOtherList, {}, 0, {kOtherFirstData, kHelloData});
      },
      {"CrossLinked HELLO & OTHER $12/E", "LostSectors $12/B"}},
+    {"a catalog sector two files name",
+     [](DiskBuilder& disk) {
+       disk.writeTrackSectorList(kHelloList, {}, 0, {kHelloData, {17, 14}});
+       disk.writeTrackSectorList(kOtherList, {}, 0, {kOtherFirstData, {17, 14}, kOtherSecondData, {17, 14}});
+     },
+     {"CrossLinked catalog & HELLO & OTHER $11/E (3)"}},
+    {"two entries name one looping chain",
+     [](DiskBuilder& disk) {
+       disk.writeEntry(kCatalog, 1,
+                       {.firstList = kHelloList, .type = testing::kTypeText, .name = "OTHER", .sectorCount = 3});
+       disk.writeTrackSectorList(kHelloList, kHelloList, 5, {kHelloData});
+     },
+     {"ListOffsetWrong HELLO list $12/F offset 5 not 0", "ListChainBroken HELLO from $12/F ListLoops $12/F",
+      "ListOffsetWrong OTHER list $12/F offset 5 not 0", "ListChainBroken OTHER from $12/F ListLoops $12/F",
+      "CrossLinked HELLO & OTHER $12/E $12/F", "LostSectors $12/B $12/C $12/D"}},
     {"a file over the catalog",
      [](DiskBuilder& disk) {
        disk.writeTrackSectorList(kOtherList, {}, 0,
@@ -306,6 +324,25 @@ TEST(HealthCheckCounts, ThirteenSectorMap) {
 TEST(HealthCheckCounts, SampleDiskIsClean) {
   HealthReport report = checkVolumeHealth(*testing::buildSampleDisk().diskImage());
   EXPECT_FALSE(report.problems());
+}
+
+// 2,009 entries that all name one chain of 224 lists: each list is one
+// cross-linked sector, reported once with the count of the files that claim
+// it, and the chain is walked once.
+TEST(HealthCheckCounts, ThousandsOfEntriesOnOneChain) {
+  HealthReport report = checkVolumeHealth(*bench::sharedChainDisk().diskImage());
+  ASSERT_EQ(report.findings.size(), 1u);
+  const HealthFinding& shared = report.findings[0];
+  EXPECT_EQ(shared.kind, FindingKind::CrossLinked);
+  EXPECT_EQ(shared.claimants, bench::kSharedChainEntries);
+  ASSERT_EQ(shared.sectors.size(), std::size_t{bench::kSharedChainLists});
+  EXPECT_EQ(shared.sectors.front(), (SectorRef{21, 0}));
+  EXPECT_EQ(shared.sectors.back(), (SectorRef{34, 15}));
+  EXPECT_EQ(trimmed(shared.file), "SHARED 1");
+  EXPECT_EQ(trimmed(shared.otherFile), "SHARED 2");
+  ASSERT_EQ(shared.moreFiles.size(), 2u);
+  EXPECT_EQ(trimmed(shared.moreFiles[1]), "SHARED 4");
+  EXPECT_EQ(report.freeSectors, 0);
 }
 
 TEST(HealthCheckCounts, OwnersNamedByKind) {

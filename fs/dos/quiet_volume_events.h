@@ -14,6 +14,7 @@ class QuietVolumeEvents final : public VolumeEvents {
   void loadFailed(LoadFailure, std::int64_t, std::string_view) override {}
   void containerNote(std::string_view) override {}
   void containerLoaded(std::string_view, std::string_view, int) override {}
+  void sectorOrderChosen(std::string_view, std::string_view, int, int) override {}
 
   void fault(const Fault& fault) override {
     if (faultCount_++ == 0) firstFault_ = fault;

@@ -1,5 +1,6 @@
 #include "fs/dos/sector_ownership.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fs/dos/format.h"
@@ -22,7 +23,6 @@ class PassingObserver final : public OwnershipObserver {
   void entryAfterNeverUsed(int, SectorRef, int) override {}
   void listChainBroken(int, SectorRef, const Fault&) override {}
   void listOffsetWrong(int, SectorRef, std::int32_t, std::int32_t) override {}
-  void claimedTwice(SectorOwner, SectorOwner, SectorRef) override {}
 };
 
 SectorOwner ownerOfCode(std::uint16_t code, bool isList) {
@@ -62,6 +62,8 @@ class OwnershipBuilder {
 
   void build() {
     owners_.owners_.fill(kNobody);
+    lastClaimer_.fill(kNobody);
+    walkFrom_.fill(kNoWalk);
     if (!readFreeSectorMap()) return;
     claim(format::kVtocLocation, kVtocCode, false);
     claimDos();
@@ -159,7 +161,40 @@ class OwnershipBuilder {
     }
   }
 
+  // What a walk from a first list met: the sectors it claimed, and what it
+  // told the observer, to be told again for each later file whose entry
+  // names the same first list.
+  struct ListWalk {
+    std::bitset<kMaxSectors> claimed;
+    std::vector<std::uint16_t> claimedInOrder;  // each sector of `claimed` once
+    struct WrongOffset {
+      SectorRef list;
+      std::int32_t found;
+      std::int32_t expected;
+    };
+    std::vector<WrongOffset> wrongOffsets;
+    bool broken = false;
+    SectorRef brokenFrom{};
+    Fault fault{FaultKind::ListMissing};
+  };
+
   void walkLists(int file, SectorRef firstList) {
+    if (firstList.isNone()) return;
+    if (!image_.contains(firstList)) {
+      observer_.listChainBroken(file, {}, faultOfLookup(image_, firstList, image_.lookup(firstList)));
+      return;
+    }
+    std::size_t first = static_cast<std::size_t>(image_.indexOf(firstList));
+    if (walkFrom_[first] != kNoWalk) {
+      repeatWalk(file, walks_[static_cast<std::size_t>(walkFrom_[first])]);
+      return;
+    }
+    walkFrom_[first] = static_cast<std::int16_t>(walks_.size());
+    walks_.emplace_back();
+    walkChain(file, firstList, walks_.back());
+  }
+
+  void walkChain(int file, SectorRef firstList, ListWalk& walk) {
     std::uint16_t code = static_cast<std::uint16_t>(file);
     std::bitset<kMaxSectors> visited;
     SectorRef from{};
@@ -167,29 +202,51 @@ class OwnershipBuilder {
     for (SectorRef at = firstList; !at.isNone();) {
       SectorLookup lookup = image_.lookup(at);
       if (lookup.access != SectorAccess::Found) {
-        observer_.listChainBroken(file, from, faultOfLookup(image_, at, lookup));
+        walk.broken = true;
+        walk.brokenFrom = from;
+        walk.fault = faultOfLookup(image_, at, lookup);
+        observer_.listChainBroken(file, from, walk.fault);
         return;
       }
       std::size_t index = static_cast<std::size_t>(image_.indexOf(at));
       if (visited.test(index)) {
-        observer_.listChainBroken(file, from, {FaultKind::ListLoops, Severity::Failure, at});
+        walk.broken = true;
+        walk.brokenFrom = from;
+        walk.fault = {FaultKind::ListLoops, Severity::Failure, at};
+        observer_.listChainBroken(file, from, walk.fault);
         return;
       }
       visited.set(index);
-      claim(at, code, true);
+      claimInWalk(at, code, true, walk);
       const Sector& list = *lookup.sector;
       std::int32_t offset = readWord(&list[format::kListSectorOffset]);
-      if (offset != expectedOffset) observer_.listOffsetWrong(file, at, offset, expectedOffset);
-      claimPairs(code, list);
+      if (offset != expectedOffset) {
+        walk.wrongOffsets.push_back({at, offset, expectedOffset});
+        observer_.listOffsetWrong(file, at, offset, expectedOffset);
+      }
+      claimPairs(code, list, walk);
       expectedOffset += format::kPairsPerList;
       from = at;
       at = linkAt(list, format::kListNextLink);
     }
   }
 
+  // The file's entry names a first list an earlier file's walk started
+  // from: the chain is the same, and so is all it claims and all it meets.
+  // Every sector of it already has a holder, the earlier file if nobody
+  // before it.
+  void repeatWalk(int file, const ListWalk& walk) {
+    std::uint16_t code = static_cast<std::uint16_t>(file);
+    for (std::uint16_t index : walk.claimedInOrder) claimAt(index, code, false);
+    for (const ListWalk::WrongOffset& wrong : walk.wrongOffsets) {
+      observer_.listOffsetWrong(file, wrong.list, wrong.found, wrong.expected);
+    }
+    if (walk.broken) observer_.listChainBroken(file, walk.brokenFrom, walk.fault);
+  }
+
   // Most of a list is (0, 0) pairs. Copied into whole words, the last one
   // padded with (0, 0), they are passed over sixteen pairs or four at a time.
-  void claimPairs(std::uint16_t code, const Sector& list) {
+  void claimPairs(std::uint16_t code, const Sector& list, ListWalk& walk) {
     std::array<std::uint64_t, 32> words{};
     static_assert(sizeof words >= 2 * format::kPairsPerList);
     std::memcpy(words.data(), list.data() + format::kListFirstPair, 2 * format::kPairsPerList);
@@ -198,16 +255,25 @@ class OwnershipBuilder {
       if ((words[group] | words[group + 1] | words[group + 2] | words[group + 3]) == 0) continue;
       for (std::size_t word = group; word < group + 4; ++word) {
         if (words[word] == 0) continue;
-        for (std::size_t pair = 0; pair < 4; ++pair) claimPair(code, bytes + 8 * word + 2 * pair);
+        for (std::size_t pair = 0; pair < 4; ++pair) claimPair(code, bytes + 8 * word + 2 * pair, walk);
       }
     }
   }
 
   // A pair off the disk holds nothing; reading the file reports it.
-  void claimPair(std::uint16_t code, const std::uint8_t* pair) {
+  void claimPair(std::uint16_t code, const std::uint8_t* pair, ListWalk& walk) {
     SectorRef ref{pair[0], pair[1]};
     if (ref.isNone() || !image_.contains(ref)) return;
-    claim(ref, code, false);
+    claimInWalk(ref, code, false, walk);
+  }
+
+  void claimInWalk(SectorRef ref, std::uint16_t code, bool isList, ListWalk& walk) {
+    std::size_t index = static_cast<std::size_t>(image_.indexOf(ref));
+    if (!walk.claimed.test(index)) {
+      walk.claimed.set(index);
+      walk.claimedInOrder.push_back(static_cast<std::uint16_t>(index));
+    }
+    claimAt(index, code, isList);
   }
 
   // What the map keeps in use on a reserved track and nothing claimed.
@@ -221,23 +287,39 @@ class OwnershipBuilder {
   }
 
   void claim(SectorRef ref, std::uint16_t code, bool isList) {
-    std::size_t index = static_cast<std::size_t>(image_.indexOf(ref));
-    std::uint16_t holder = owners_.owners_[index];
-    if (holder == kNobody) {
-      owners_.owners_[index] = code;
-      owners_.ownedBits_[ref.track] =
-          static_cast<std::uint16_t>(owners_.ownedBits_[ref.track] | 1u << ref.sector);
-      if (isList) owners_.lists_.set(index);
-      return;
-    }
-    // A file that names one of its own sectors twice shares it with nobody.
-    if (holder == code) return;
-    observer_.claimedTwice(ownerOfCode(holder, owners_.lists_.test(index)), ownerOfCode(code, isList), ref);
+    claimAt(static_cast<std::size_t>(image_.indexOf(ref)), code, isList);
   }
+
+  // The first claim holds the sector; the later ones are counted, the first
+  // few kept. An owner's claims come one after another (a file's all while
+  // its lists are walked), so a claim by the owner that claimed the sector
+  // last is one it made already: a file that names one of its own sectors
+  // twice shares it with nobody.
+  void claimAt(std::size_t index, std::uint16_t code, bool isList) {
+    if (lastClaimer_[index] == code) return;
+    lastClaimer_[index] = code;
+    std::uint16_t before = owners_.claimCounts_[index]++;
+    if (before == 0) {
+      owners_.owners_[index] = code;
+      int sectorsPerTrack = image_.geometry().sectorsPerTrack;
+      std::size_t track = index / static_cast<std::size_t>(sectorsPerTrack);
+      owners_.ownedBits_[track] = static_cast<std::uint16_t>(
+          owners_.ownedBits_[track] | 1u << (index % static_cast<std::size_t>(sectorsPerTrack)));
+      if (isList) owners_.lists_.set(index);
+    } else if (before < kClaimantsKept) {
+      owners_.laterClaimants_[index][before - 1u] = code;
+    }
+  }
+
+  static constexpr std::int16_t kNoWalk = -1;
 
   SectorOwnership& owners_;
   const DiskImage& image_;
   OwnershipObserver& observer_;
+  std::array<std::uint16_t, kMaxSectors> lastClaimer_{};
+  // Per first list: the walk that started there, an index into walks_.
+  std::array<std::int16_t, kMaxSectors> walkFrom_{};
+  std::vector<ListWalk> walks_;
 };
 
 SectorOwnership SectorOwnership::of(const DiskImage& image) {
@@ -249,6 +331,20 @@ SectorOwnership SectorOwnership::of(const DiskImage& image, OwnershipObserver& o
   SectorOwnership owners;
   OwnershipBuilder(owners, image, observer).build();
   return owners;
+}
+
+SectorClaims SectorOwnership::claimsOf(SectorRef ref) const {
+  SectorClaims claims;
+  if (ref.track >= geometry_.tracks || ref.sector >= geometry_.sectorsPerTrack) return claims;
+  std::size_t index = static_cast<std::size_t>(ref.track * geometry_.sectorsPerTrack + ref.sector);
+  claims.count = claimCounts_[index];
+  if (claims.count == 0) return claims;
+  claims.first[0] = ownerOfCode(owners_[index], lists_.test(index));
+  for (int i = 1; i < std::min(claims.count, kClaimantsKept); ++i) {
+    claims.first[static_cast<std::size_t>(i)] =
+        ownerOfCode(laterClaimants_[index][static_cast<std::size_t>(i - 1)], false);
+  }
+  return claims;
 }
 
 SectorOwner SectorOwnership::ownerOf(SectorRef ref) const {

@@ -8,25 +8,9 @@
 #include "image/disk_image.h"
 #include "fs/dos/catalog_entry.h"
 #include "fs/fault.h"
+#include "fs/health_report.h"
 
 namespace brackwater {
-
-// What holds a sector of the volume.
-enum class OwnerKind : std::uint8_t {
-  Nobody,
-  File,     // a live file: one of its data sectors or one of its track/sector lists
-  Catalog,  // a sector of the catalog chain, or of the catalog's track kept in use
-  Vtoc,
-  Dos,  // a sector of tracks 0 to 2 kept in use
-};
-
-struct SectorOwner {
-  OwnerKind kind = OwnerKind::Nobody;
-  int file = -1;        // a live file's place in catalog order, counted from 0
-  bool isList = false;  // the sector is one of that file's track/sector lists
-
-  friend bool operator==(const SectorOwner&, const SectorOwner&) = default;
-};
 
 // What building the ownership meets on its way through the catalog and the
 // lists. A plain build passes it by; the health check turns it into findings.
@@ -39,8 +23,15 @@ class OwnershipObserver {
   // `from` is the list whose link broke, or (0, 0) for the entry's own.
   virtual void listChainBroken(int file, SectorRef from, const Fault& fault) = 0;
   virtual void listOffsetWrong(int file, SectorRef list, std::int32_t found, std::int32_t expected) = 0;
-  // `claimer` wants a sector that `holder` took first.
-  virtual void claimedTwice(SectorOwner holder, SectorOwner claimer, SectorRef sector) = 0;
+};
+
+// How many owners claim a sector, and the first few of them in the order of
+// their claims; the first one holds it. An owner that names a sector twice
+// counts once.
+inline constexpr int kClaimantsKept = 4;
+struct SectorClaims {
+  int count = 0;
+  std::array<SectorOwner, kClaimantsKept> first{};
 };
 
 // Which live file, list, catalog sector, the VTOC or DOS holds each sector of
@@ -57,6 +48,12 @@ class OwnershipObserver {
 // tool shrank) and to the catalog on the VTOC's track (INIT reserves the
 // whole track for it). DOS gives files no sector on either, so what the map
 // keeps in use there is never lost.
+//
+// Every claim is counted in a table of the volume's sectors, whatever the
+// number of files that share one: a damaged catalog whose thousands of
+// entries all name one chain of lists costs a count per sector, not a record
+// per claim. Files whose entries name the same first list walk the same
+// chain, so it is walked once and its claims repeated for each of them.
 class SectorOwnership {
  public:
   // A volume whose VTOC cannot be read has no owners, and its map marks
@@ -79,6 +76,8 @@ class SectorOwnership {
   std::uint16_t ownedBitsOf(int track) const {
     return onDisk(track) ? ownedBits_[static_cast<std::size_t>(track)] : 0;
   }
+  // Who claims the sector: off the disk, nobody.
+  SectorClaims claimsOf(SectorRef ref) const;
   bool vtocReadable() const { return vtocReadable_; }
   bool dosOnDisk() const { return dosOnDisk_; }
   int fileCount() const { return static_cast<int>(files_.size()); }
@@ -96,6 +95,10 @@ class SectorOwnership {
   // sector_ownership.cpp for nobody, the catalog, the VTOC and DOS.
   std::array<std::uint16_t, kMaxSectors> owners_{};
   std::bitset<kMaxSectors> lists_;
+  // Per sector: how many owners claim it, and the codes of the second to
+  // the kClaimantsKept-th in the order of their claims.
+  std::array<std::uint16_t, kMaxSectors> claimCounts_{};
+  std::array<std::array<std::uint16_t, kClaimantsKept - 1>, kMaxSectors> laterClaimants_{};
   std::array<std::uint16_t, kMaxTracks> freeBits_{};   // bit s set: sector s marked free
   std::array<std::uint16_t, kMaxTracks> ownedBits_{};  // bit s set: someone holds sector s
   std::vector<const std::uint8_t*> files_;             // each live file's entry, in the image

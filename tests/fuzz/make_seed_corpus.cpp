@@ -76,6 +76,10 @@ std::vector<Disk> seedDisks() {
       {"pictures", damaged::pictureDisk().bytes()},
       {"picture-off-disk", damaged::pictureWithSectorOffTheDisk().bytes()},
       {"awkward-names", damaged::awkwardNames().bytes()},
+      // A volume in the other sector order than the name gives, and a
+      // freshly formatted CP/M disk: the two ways of telling what a dump holds.
+      {"prodos-order-full-catalog", brackwater::testing::prodosOrderImage(damaged::fullCatalog().bytes())},
+      {"cpm-formatted", damaged::filledImage(0xE5)},
   };
   return disks;
 }

@@ -1,0 +1,76 @@
+#include "fs/dos/sector_order_judge.h"
+
+#include <bitset>
+
+#include "image/sector_order.h"
+#include "fs/dos/format.h"
+
+namespace brackwater {
+namespace {
+
+bool onDiskOrNone(const DiskImage& image, SectorRef ref) { return ref.isNone() || image.contains(ref); }
+
+// A track/sector list as DOS writes one: its next link and all 122 pairs
+// either (0, 0) or on the disk, and at least one pair naming a sector. A
+// sector of zeros, common on any disk, is no list here: in the wrong order
+// it would pass for one.
+bool looksLikeList(const DiskImage& image, const Sector& list) {
+  if (!onDiskOrNone(image, {list[format::kListNextLink], list[format::kListNextLink + 1]})) return false;
+  bool namesASector = false;
+  for (int pair = 0; pair < format::kPairsPerList; ++pair) {
+    std::size_t at = format::kListFirstPair + 2 * static_cast<std::size_t>(pair);
+    SectorRef ref{list[at], list[at + 1]};
+    if (!onDiskOrNone(image, ref)) return false;
+    namesASector |= !ref.isNone();
+  }
+  return namesASector;
+}
+
+bool soundEntry(const DiskImage& image, SectorView view, const std::uint8_t* entry) {
+  if (entry[format::kEntryFirstList] == format::kDeletedMark) return false;
+  SectorRef list{entry[format::kEntryFirstList], entry[format::kEntryFirstList + 1]};
+  if (list.isNone()) return false;  // an unused entry
+  for (std::size_t i = 0; i < format::kFileNameLength; ++i) {
+    std::uint8_t c = entry[format::kEntryName + i] & 0x7F;
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  const Sector* listSector = sectorThrough(image, view, list);
+  return listSector != nullptr && looksLikeList(image, *listSector);
+}
+
+}  // namespace
+
+const Sector* sectorThrough(const DiskImage& image, SectorView view, SectorRef ref) {
+  if (view == SectorView::OtherOrder && ref.sector < kProdosPositionOfDosSector.size()) {
+    ref.sector = kProdosPositionOfDosSector[ref.sector];
+  }
+  return image.lookup(ref).sector;
+}
+
+int countSoundCatalogEntries(const DiskImage& image, SectorView view) {
+  if (image.geometry().sectorsPerTrack != 16) return 0;
+  const Sector* vtoc = sectorThrough(image, view, format::kVtocLocation);
+  if (vtoc == nullptr) return 0;
+  std::bitset<kMaxSectors> visited;
+  SectorRef link{(*vtoc)[format::kVtocFirstCatalogLink], (*vtoc)[format::kVtocFirstCatalogLink + 1]};
+  int sound = 0;
+  for (;;) {
+    const Sector* sector = sectorThrough(image, view, link);
+    if (sector == nullptr) return sound;
+    std::size_t index = static_cast<std::size_t>(image.indexOf(link));
+    if (visited.test(index)) return sound;
+    visited.set(index);
+    for (int i = 0; i < format::kEntriesPerCatalogSector; ++i) {
+      const std::uint8_t* entry =
+          sector->data() + format::kFirstEntryOffset + format::kEntrySize * static_cast<std::size_t>(i);
+      sound += soundEntry(image, view, entry);
+    }
+    link = {(*sector)[format::kCatalogNextLink], (*sector)[format::kCatalogNextLink + 1]};
+  }
+}
+
+OrderVerdict judgeSectorOrder(const DiskImage& image) {
+  return {countSoundCatalogEntries(image, SectorView::AsHeld), countSoundCatalogEntries(image, SectorView::OtherOrder)};
+}
+
+}  // namespace brackwater
