@@ -29,7 +29,7 @@ ContainerTracks containerTracks;
 // In PRINTSHOP mode the library pair is deleted and appended to; neither of
 // its files may be the disk image itself.
 bool libraryPairSparesImage(const RunSettings& settings, RunEvents& events, FileSystem& files) {
-  if (!settings.printShop || settings.exportFiles) return true;
+  if (!settings.buildsLibraryPair()) return true;
   std::optional<FileIdentity> image = files.identify(settings.imageName.c_str());
   for (const std::string* path : {&settings.nameFilePath, &settings.dataFilePath}) {
     std::optional<FileIdentity> member = files.identify(path->c_str());
@@ -144,7 +144,7 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   run.reader = &volume->reader();
   bool walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
   // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
-  if (settings.printShop && !settings.exportFiles && !finishLibraryPair(run)) run.outputFailed = true;
+  if (settings.buildsLibraryPair() && !finishLibraryPair(run)) run.outputFailed = true;
   if (run.failedFiles > 0) events.failureSummary(run.failedFiles, run.liveFiles);
   bool healthy = true;
   if (settings.check) {

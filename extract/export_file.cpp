@@ -59,7 +59,7 @@ bool exportChecked(Extraction& run, const Exporter& exporter, const FileEntry& f
     if (run.events.wantsSteps()) run.events.output(OutputEvent::NotWriting, plan.outputName.view());
     return true;
   }
-  bool intoLibraryPair = run.settings.printShop && !run.settings.exportFiles;
+  bool intoLibraryPair = run.settings.buildsLibraryPair();
   if (!intoLibraryPair) keepApartFromEarlierFiles(run, plan, substitution);
   if (!intoLibraryPair && isTheDiskImage(run, plan.outputName)) {
     run.events.output(OutputEvent::IsTheDiskImage, plan.outputName.view());
@@ -94,7 +94,7 @@ bool exportFile(Extraction& run, const FileEntry& facts, std::string_view nameSu
   WritePlan plan = planCopy(facts, run.settings);
   plan.outputName << nameSuffix;
   exporter.shapePlan(facts, run.settings, plan);
-  bool intoLibraryPair = run.settings.printShop && !run.settings.exportFiles;
+  bool intoLibraryPair = run.settings.buildsLibraryPair();
   std::string_view hostName = facts.hostName.view();
   std::string_view substitute = intoLibraryPair ? std::string_view() : substituteHostName(hostName, run.settings);
   if (substitute.empty()) return exportChecked(run, exporter, facts, plan, nullptr);

@@ -30,13 +30,6 @@ bool writeChunks(Extraction& run, const FileEntry& facts, WritePlan& plan, Outpu
   return true;
 }
 
-bool finishOutput(Extraction& run, const OutputName& outputName) {
-  bool stored = run.slots.outputStream->finish();
-  run.slots.outputStream.reset();
-  if (!stored) run.events.output(OutputEvent::WriteFailed, outputName.view());
-  return stored;
-}
-
 bool RawExporter::write(Extraction& run, const FileEntry& facts, WritePlan& plan) const {
   OutputFile* out = openOutput(run, plan.outputName);
   if (out == nullptr) return true;
@@ -44,29 +37,6 @@ bool RawExporter::write(Extraction& run, const FileEntry& facts, WritePlan& plan
   bool whole = writeChunks(run, facts, plan, *out) &&
                (run.settings.noComment || writeCommentTrailer(run, outputName, listingLineOf(facts), *out));
   return closeOutput(run, outputName, whole);
-}
-
-OutputFile* openOutput(Extraction& run, const OutputName& outputName) {
-  run.slots.outputStream = run.files.createBeside(outputName.c_str(), run.temporaryPath);
-  run.bytesWritten = 0;
-  if (!run.slots.outputStream) reportUnopenedOutput(run, outputName);
-  return run.slots.outputStream.get();
-}
-
-bool closeOutput(Extraction& run, const OutputName& outputName, bool whole) {
-  whole = whole && finishOutput(run, outputName);
-  if (whole && !run.files.moveOver(run.temporaryPath.c_str(), outputName.c_str())) {
-    run.events.output(OutputEvent::WriteFailed, outputName.view());
-    whole = false;
-  }
-  if (!whole) {
-    run.slots.outputStream.reset();
-    run.files.removeFile(run.temporaryPath.c_str());
-    return false;
-  }
-  run.writtenNames.emplace(outputName.view());
-  run.events.outputWritten(outputName.view(), run.bytesWritten);
-  return true;
 }
 
 bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const ListingLine& listingLine,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extract/exporter.h"
+#include "extract/output_file.h"
 #include "report/listing_line.h"
 
 namespace brackwater {
@@ -21,19 +22,6 @@ class RawExporter : public Exporter {
 // position until the planned length is written. Fails after reporting when a
 // sector cannot be reached or the stream refuses bytes.
 bool writeChunks(Extraction& run, const FileEntry& facts, WritePlan& plan, OutputFile& out);
-
-// Flushes and closes the output stream; bytes that never reached the file
-// are a write failure like any other.
-bool finishOutput(Extraction& run, const OutputName& outputName);
-
-// Every output is written under a temporary name beside its final one and
-// takes the final name only when whole, so a failed write leaves no half
-// file and whatever had the name before untouched. `openOutput` gives the
-// stream (it sits in the output slot), or nothing after reporting why;
-// `closeOutput` finishes it and moves it into place when `whole`, or throws
-// it away. False when the file did not arrive whole.
-OutputFile* openOutput(Extraction& run, const OutputName& outputName);
-bool closeOutput(Extraction& run, const OutputName& outputName, bool whole);
 
 // Writes 0x1A, CR LF, the listing line and CR LF after the file's data. A
 // trailer the host refuses fails the file like its data would.

@@ -26,6 +26,10 @@ struct RunSettings {
   bool check = false;        // CHECK: a health report of the volume after the listing
   bool json = false;         // JSON: the run as one JSON document on standard output
 
+  // PRINTSHOP without EXPORT collects the pictures into the library pair;
+  // with EXPORT they are pictures of their own.
+  bool buildsLibraryPair() const { return printShop && !exportFiles; }
+
   // The Printshop library pair, named after the image: names and pictures.
   std::string nameFilePath;
   std::string dataFilePath;

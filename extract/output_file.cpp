@@ -1,0 +1,37 @@
+#include "extract/output_file.h"
+
+#include "extract/exporter.h"
+
+namespace brackwater {
+
+bool finishOutput(Extraction& run, const OutputName& outputName) {
+  bool stored = run.slots.outputStream->finish();
+  run.slots.outputStream.reset();
+  if (!stored) run.events.output(OutputEvent::WriteFailed, outputName.view());
+  return stored;
+}
+
+OutputFile* openOutput(Extraction& run, const OutputName& outputName) {
+  run.slots.outputStream = run.files.createBeside(outputName.c_str(), run.temporaryPath);
+  run.bytesWritten = 0;
+  if (!run.slots.outputStream) reportUnopenedOutput(run, outputName);
+  return run.slots.outputStream.get();
+}
+
+bool closeOutput(Extraction& run, const OutputName& outputName, bool whole) {
+  whole = whole && finishOutput(run, outputName);
+  if (whole && !run.files.moveOver(run.temporaryPath.c_str(), outputName.c_str())) {
+    run.events.output(OutputEvent::WriteFailed, outputName.view());
+    whole = false;
+  }
+  if (!whole) {
+    run.slots.outputStream.reset();
+    run.files.removeFile(run.temporaryPath.c_str());
+    return false;
+  }
+  run.writtenNames.emplace(outputName.view());
+  run.events.outputWritten(outputName.view(), run.bytesWritten);
+  return true;
+}
+
+}  // namespace brackwater
