@@ -20,8 +20,8 @@ class ContainerTracks final : public TrackSource {
   std::optional<Container> container;
   // What the image came from when it was no plain dump; empty for one.
   std::string_view name;
-  int decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const override {
-    return container->decodeTrack(track, into, statuses);
+  bool decodeSector(int track, int sector, std::uint8_t* into, SectorStatus& status) const override {
+    return container->decodeSector(track, sector, into, status);
   }
 };
 
