@@ -12,11 +12,17 @@ constexpr std::uint16_t kNotADataByte = 0x100;
 
 // 6-and-2 values come shifted left two places, ready to become a data
 // byte's top six bits; the chaining XOR works the same on shifted values.
-constexpr std::array<std::uint16_t, 256> kSixAndTwoShiftedValues = [] {
-  std::array<std::uint16_t, 256> values{};
-  values.fill(kNotADataByte);
+// That leaves their two low bits free: a byte the encoding never writes
+// has the lowest one set. The first such byte in a field sets it in the
+// running value there, whatever came before, so one OR over all the
+// running values tells whether any byte was foreign.
+constexpr std::uint8_t kNotASixAndTwoByte = 0x01;
+constexpr std::uint8_t kSixAndTwoFlags = 0x03;
+constexpr std::array<std::uint8_t, 256> kSixAndTwoShiftedValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNotASixAndTwoByte);
   for (std::size_t value = 0; value < 64; ++value) {
-    values[kSixAndTwoDiskBytes[value]] = static_cast<std::uint16_t>(value << 2);
+    values[kSixAndTwoDiskBytes[value]] = static_cast<std::uint8_t>(value << 2);
   }
   return values;
 }();
@@ -51,13 +57,26 @@ inline std::uint64_t lowBitPairs(const std::uint8_t* auxiliary, unsigned shift) 
   return (values & kLowBits) << 1 | ((values >> 1) & kLowBits);
 }
 
-// The chain is undone a disk byte at a time, each byte's top six bits
-// stored as they come; the low bit pairs are then laid over them eight
-// bytes at a time.
+// OR of `count` bytes (a multiple of eight), folded into one byte.
+inline std::uint8_t orOfBytes(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t all = 0;
+  for (std::size_t at = 0; at < count; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    all |= word;
+  }
+  all |= all >> 32;
+  all |= all >> 16;
+  all |= all >> 8;
+  return static_cast<std::uint8_t>(all);
+}
+
+// The chain is undone a disk byte at a time, each running value stored as
+// it comes (the auxiliary values, then the bytes' top six bits); the low
+// bit pairs are then laid over the top bits eight bytes at a time.
 SectorStatus decodeSixAndTwoField(const std::uint8_t* field, std::uint8_t* into) {
   const auto& values = kSixAndTwoShiftedValues;
-  std::uint16_t foreign = 0;
-  std::uint16_t running = 0;
+  std::uint8_t running = 0;
   // Auxiliary value k carries the low bit pairs of bytes k, k + 86 and
   // k + 172; the 256 values after them are the bytes' top six bits. Both
   // arrays have room for whole words past their ends: the two auxiliary
@@ -65,25 +84,24 @@ SectorStatus decodeSixAndTwoField(const std::uint8_t* field, std::uint8_t* into)
   // group of 86 bytes add nothing there.
   std::uint8_t auxiliary[kAuxiliaryValues + 2];
   std::uint8_t bytes[256 + 8];
-  auto undo = [&](std::uint8_t diskByte) {
-    const std::uint16_t value = values[diskByte];
-    foreign |= value;
-    running ^= value;
-    return static_cast<std::uint8_t>(running);
-  };
   for (std::size_t k = 0; k < kAuxiliaryValues; k += 2) {
-    auxiliary[k] = undo(field[k]);
-    auxiliary[k + 1] = undo(field[k + 1]);
+    running ^= values[field[k]];
+    auxiliary[k] = running;
+    running ^= values[field[k + 1]];
+    auxiliary[k + 1] = running;
   }
   auxiliary[kAuxiliaryValues] = auxiliary[kAuxiliaryValues + 1] = 0;
   std::memset(bytes + 256, 0, 8);
   const std::uint8_t* top = field + kAuxiliaryValues;
-  for (std::size_t k = 0; k < 256; k += 4) {
-    bytes[k] = undo(top[k]);
-    bytes[k + 1] = undo(top[k + 1]);
-    bytes[k + 2] = undo(top[k + 2]);
-    bytes[k + 3] = undo(top[k + 3]);
+  for (std::size_t k = 0; k < 256; k += 2) {
+    running ^= values[top[k]];
+    bytes[k] = running;
+    running ^= values[top[k + 1]];
+    bytes[k + 1] = running;
   }
+  const std::uint8_t checksum = values[field[kSixAndTwoFieldBytes - 1]];
+  const std::uint8_t flags = (orOfBytes(auxiliary, sizeof auxiliary) | orOfBytes(bytes, 256) | checksum) &
+                             kSixAndTwoFlags;
   for (std::size_t pair = 0; pair < 3; ++pair) {
     std::uint8_t* to = bytes + pair * kAuxiliaryValues;
     const unsigned shift = static_cast<unsigned>(2 + 2 * pair);
@@ -95,7 +113,8 @@ SectorStatus decodeSixAndTwoField(const std::uint8_t* field, std::uint8_t* into)
     }
   }
   std::memcpy(into, bytes, 256);
-  return checkEnd(field + kSixAndTwoFieldBytes, foreign, running, values[field[kSixAndTwoFieldBytes - 1]]);
+  if (flags != 0) return SectorStatus::BadDiskByte;
+  return checkEnd(field + kSixAndTwoFieldBytes, 0, running, checksum);
 }
 
 SectorStatus decodeFiveAndThreeField(const std::uint8_t* field, std::uint8_t* into) {

@@ -58,6 +58,12 @@ bool isAddressMark(std::uint8_t byte) {
 // gathered around the ring into `scratch`.
 const std::uint8_t* window(const TrackBytes& track, std::size_t start, std::uint8_t* scratch, std::size_t count) {
   if (!track.circular || start + count <= track.length) return track.bytes + start;
+  if (count <= track.length) {
+    const std::size_t before = track.length - start;
+    std::memcpy(scratch, track.bytes + start, before);
+    std::memcpy(scratch + before, track.bytes, count - before);
+    return scratch;
+  }
   std::size_t from = start;
   for (std::size_t i = 0; i < count; ++i) {
     scratch[i] = track.bytes[from];
