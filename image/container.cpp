@@ -178,15 +178,67 @@ int Container::decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses
     case Layout::ProdosOrder:
       prodosTrackToDosOrder(bytes_.data() + dataOffset_ + index * trackBytes, into);
       return whole(SectorStatus::Read);
-    case Layout::Nibbles:
-      return decodeNibTrack(bytes_.data() + dataOffset_, nibTrackLength_, track, format_, into, statuses);
-    case Layout::BitStream: {
-      const WozTrack& place = wozTracks_[index];
-      if (place.status != SectorStatus::Read) return whole(place.status);
-      return decodeNibbleTrack(wozLatched_.bytesOf(bytes_.data(), place), track, format_, into, statuses);
+    case Layout::BitStream:
+      if (wozTracks_[index].status != SectorStatus::Read) return whole(wozTracks_[index].status);
+      [[fallthrough]];
+    case Layout::Nibbles: {
+      int lenient = 0;
+      for (int sector = 0; sector < sectors; ++sector) {
+        lenient += decodeSector(track, sector, into + static_cast<std::size_t>(sector) * kSectorBytes,
+                                statuses[sector]);
+      }
+      return lenient;
     }
   }
   return 0;
+}
+
+const Container::ScannedTrack& Container::scanned(int track) const {
+  if (scans_.empty()) scans_.resize(static_cast<std::size_t>(geometry_.tracks));
+  ScannedTrack& scan = scans_[static_cast<std::size_t>(track)];
+  if (scan.scanned) return scan;
+  scan.scanned = true;
+  if (layout_ == Layout::Nibbles) {
+    scan.bytes = nibTrackBytes(bytes_.data() + dataOffset_, nibTrackLength_, track);
+  } else {
+    scan.bytes = wozLatched_.bytesOf(bytes_.data(), wozTracks_[static_cast<std::size_t>(track)]);
+  }
+  scan.addresses.scan(scan.bytes, format_);
+  return scan;
+}
+
+bool Container::decodeSector(int track, int sector, std::uint8_t* into, SectorStatus& status) const {
+  auto none = [&](SectorStatus why) {
+    std::memset(into, 0, kSectorBytes);
+    status = why;
+    return false;
+  };
+  if (track < 0 || track >= geometry_.tracks || sector < 0 || sector >= geometry_.sectorsPerTrack)
+    return none(SectorStatus::TrackMissing);
+  const std::size_t index = static_cast<std::size_t>(track);
+  const std::size_t offset = static_cast<std::size_t>(sector) * kSectorBytes;
+  const std::size_t trackBytes = static_cast<std::size_t>(geometry_.sectorsPerTrack) * kSectorBytes;
+  switch (layout_) {
+    case Layout::DosOrder:
+      std::memcpy(into, bytes_.data() + dataOffset_ + index * trackBytes + offset, kSectorBytes);
+      status = SectorStatus::Read;
+      return false;
+    case Layout::ProdosOrder: {
+      std::uint8_t dosTrack[16 * kSectorBytes];
+      prodosTrackToDosOrder(bytes_.data() + dataOffset_ + index * trackBytes, dosTrack);
+      std::memcpy(into, dosTrack + offset, kSectorBytes);
+      status = SectorStatus::Read;
+      return false;
+    }
+    case Layout::BitStream:
+      if (wozTracks_[index].status != SectorStatus::Read) return none(wozTracks_[index].status);
+      [[fallthrough]];
+    case Layout::Nibbles: {
+      const ScannedTrack& scan = scanned(track);
+      return scan.addresses.decodeSector(scan.bytes, track, format_, sector, into, status);
+    }
+  }
+  return false;
 }
 
 bool namesProdosOrder(std::string_view fileName) { return endsWithIgnoringCase(fileName, ".po"); }

@@ -46,6 +46,12 @@ class Container {
   // geometry is all TrackMissing. Returns how many sectors were read with
   // odd epilogues (see decodeNibbleTrack).
   int decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const;
+  // Writes sector `sector` (DOS order) of track `track` into `into` (256
+  // bytes) and its status into `status`, as decodeTrack would; returns
+  // whether it was read with odd epilogues. A nibble or bit-stream track is
+  // scanned for its address fields once, the first time one of its sectors
+  // is asked for, and only the asked sector's data field is decoded.
+  bool decodeSector(int track, int sector, std::uint8_t* into, SectorStatus& status) const;
 
   // Remarks about the container to show as warnings, one full sentence each
   // (a CRC32 mismatch, a file cut short, odd header fields).
@@ -71,6 +77,14 @@ class Container {
   mutable WozLatchedTracks wozLatched_;
   std::string name_;
   std::vector<std::string> notes_;
+  // The nibble and bit-stream tracks scanned so far, by track.
+  struct ScannedTrack {
+    bool scanned = false;
+    TrackBytes bytes;
+    TrackAddresses addresses;
+  };
+  mutable std::vector<ScannedTrack> scans_;
+  const ScannedTrack& scanned(int track) const;
 };
 
 struct ContainerOpening {

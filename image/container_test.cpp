@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "image/disk_image.h"
 #include "tests/container_encoders.h"
 #include "tests/disk_builder.h"
 
@@ -232,6 +235,76 @@ TEST(ContainerDamage, EachFaultGivesItsOwnStatusAndSparesTheRest) {
       EXPECT_TRUE(decoded.image == expected);
     }
   }
+}
+
+// A sector asked for alone, in any order, is decoded from its own copies
+// exactly as the whole track decodes it: the same bytes, the same reason,
+// whichever of its neighbours are damaged or already decoded.
+TEST(ContainerDamage, SectorsDecodedOneAtATimeMatchTheirTrack) {
+  const std::vector<DamagedSector> damage = {
+      {17, 1, SectorDamage::BadDataChecksum},        {17, 2, SectorDamage::NoAddressField},
+      {17, 4, SectorDamage::NoDataField},            {17, 5, SectorDamage::AddressNamesOtherTrack},
+      {17, 7, SectorDamage::BadDiskByte},            {17, 9, SectorDamage::NoDataEpilogue},
+  };
+  const ByteVector sixteen = buildSampleDisk().bytes();
+  const ByteVector thirteen = thirteenSectorDisk();
+  for (bool oddEpilogues : {false, true}) {
+    EncodingOptions options{.damagedSectors = damage};
+    if (oddEpilogues) options.addressEpilogue = {0xDE, 0xA9, 0xEB};
+    const std::vector<std::pair<const char*, ByteVector>> files = {
+        {"disk.woz", wozImage(sixteen, WozVersion::Two, options)},
+        {"disk.nib", nibImage(sixteen, NibVariant::Standard, options)},
+        {"d13.woz", wozImage(thirteen, WozVersion::One, options)},
+        {"d13.nib", nibImage(thirteen, NibVariant::Short, options)},
+    };
+    for (const auto& [name, file] : files) {
+      SCOPED_TRACE(std::string(name) + (oddEpilogues ? " odd address epilogues" : ""));
+      const Decoded whole = decodeAll(opened(file, name));
+      const Container alone = opened(file, name);
+      const int sectors = alone.geometry().sectorsPerTrack;
+      for (int track : {17, 0, 34}) {
+        for (int step = 0; step < sectors; ++step) {
+          const int sector = (step * 5 + 3) % sectors;
+          const std::size_t index = static_cast<std::size_t>(track * sectors + sector);
+          std::array<std::uint8_t, 256> bytes;
+          bytes.fill(0xEE);
+          SectorStatus status = SectorStatus::Read;
+          alone.decodeSector(track, sector, bytes.data(), status);
+          EXPECT_EQ(status, whole.statuses[index]) << "track " << track << " sector " << sector;
+          EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), whole.image.begin() + static_cast<std::ptrdiff_t>(index * 256)))
+              << "track " << track << " sector " << sector;
+        }
+      }
+    }
+  }
+}
+
+// The image asks its source for a sector only when that sector is wanted,
+// and only once; the counts that need every sector ask for the rest.
+TEST(ContainerDamage, TheImageDecodesASectorOnlyWhenAskedAndOnce) {
+  struct CountingSource final : TrackSource {
+    mutable std::vector<int> asked;
+    bool decodeSector(int track, int sector, std::uint8_t* into, SectorStatus& status) const override {
+      asked.push_back(track * 16 + sector);
+      std::fill_n(into, 256, static_cast<std::uint8_t>(sector));
+      status = sector == 7 ? SectorStatus::DataChecksum : SectorStatus::Read;
+      return sector == 9;  // read past odd epilogues
+    }
+  };
+  CountingSource source;
+  DiskImage image;
+  image.reset(kDos33Geometry);
+  image.attachTrackSource(&source);
+  const SectorLookup found = image.lookup({17, 3});
+  ASSERT_EQ(found.access, SectorAccess::Found);
+  EXPECT_EQ((*found.sector)[0], 3);
+  EXPECT_EQ(image.lookup({17, 7}).status, SectorStatus::DataChecksum);
+  image.lookup({17, 3});
+  EXPECT_EQ(image.statusOf({17, 7}), SectorStatus::DataChecksum);
+  EXPECT_EQ(source.asked, (std::vector<int>{17 * 16 + 3, 17 * 16 + 7}));
+  EXPECT_EQ(image.unreadableSectorCount(), 35);
+  EXPECT_EQ(image.lenientSectorCount(), 35);
+  EXPECT_EQ(source.asked.size(), 560u);
 }
 
 TEST(ContainerDamage, TrackLeftOutOfTheMapIsMissing) {

@@ -1,5 +1,7 @@
 #include "image/disk_bytes.h"
 
+#include <cstring>
+
 namespace brackwater {
 namespace {
 
@@ -10,11 +12,17 @@ constexpr std::uint16_t kNotADataByte = 0x100;
 
 // 6-and-2 values come shifted left two places, ready to become a data
 // byte's top six bits; the chaining XOR works the same on shifted values.
-constexpr std::array<std::uint16_t, 256> kSixAndTwoShiftedValues = [] {
-  std::array<std::uint16_t, 256> values{};
-  values.fill(kNotADataByte);
+// That leaves their two low bits free: a byte the encoding never writes
+// has the lowest one set. The first such byte in a field sets it in the
+// running value there, whatever came before, so one OR over all the
+// running values tells whether any byte was foreign.
+constexpr std::uint8_t kNotASixAndTwoByte = 0x01;
+constexpr std::uint8_t kSixAndTwoFlags = 0x03;
+constexpr std::array<std::uint8_t, 256> kSixAndTwoShiftedValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNotASixAndTwoByte);
   for (std::size_t value = 0; value < 64; ++value) {
-    values[kSixAndTwoDiskBytes[value]] = static_cast<std::uint16_t>(value << 2);
+    values[kSixAndTwoDiskBytes[value]] = static_cast<std::uint8_t>(value << 2);
   }
   return values;
 }();
@@ -25,19 +33,6 @@ constexpr std::array<std::uint16_t, 256> kFiveAndThreeValues = [] {
   for (std::size_t value = 0; value < 32; ++value)
     values[kFiveAndThreeDiskBytes[value]] = static_cast<std::uint16_t>(value);
   return values;
-}();
-
-// The low two bits of a data byte from an auxiliary value (kept shifted like
-// the others): pair `pair` of the value, its two bits swapped.
-constexpr std::array<std::array<std::uint8_t, 256>, 3> kLowBitPairs = [] {
-  std::array<std::array<std::uint8_t, 256>, 3> pairs{};
-  for (unsigned pair = 0; pair < 3; ++pair) {
-    for (unsigned shifted = 0; shifted < 256; ++shifted) {
-      const unsigned bits = (shifted >> (2 + 2 * pair)) & 3;
-      pairs[pair][shifted] = static_cast<std::uint8_t>((bits & 1) << 1 | bits >> 1);
-    }
-  }
-  return pairs;
 }();
 
 constexpr std::size_t kAuxiliaryValues = 86;
@@ -52,40 +47,74 @@ SectorStatus checkEnd(const std::uint8_t* end, std::uint16_t foreign, std::uint1
 
 }  // namespace
 
-// The data bytes are built while the chain is undone, straight into `into`;
-// a field that fails its checks leaves them there for the caller to clear.
+// Eight low-bit pairs at once: from eight auxiliary values (kept shifted
+// like the others), pair `shift` / 2 - 1 of each, its two bits swapped.
+inline std::uint64_t lowBitPairs(const std::uint8_t* auxiliary, unsigned shift) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  std::uint64_t values;
+  std::memcpy(&values, auxiliary, 8);
+  values >>= shift;
+  return (values & kLowBits) << 1 | ((values >> 1) & kLowBits);
+}
+
+// OR of `count` bytes (a multiple of eight), folded into one byte.
+inline std::uint8_t orOfBytes(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t all = 0;
+  for (std::size_t at = 0; at < count; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    all |= word;
+  }
+  all |= all >> 32;
+  all |= all >> 16;
+  all |= all >> 8;
+  return static_cast<std::uint8_t>(all);
+}
+
+// The chain is undone a disk byte at a time, each running value stored as
+// it comes (the auxiliary values, then the bytes' top six bits); the low
+// bit pairs are then laid over the top bits eight bytes at a time.
 SectorStatus decodeSixAndTwoField(const std::uint8_t* field, std::uint8_t* into) {
   const auto& values = kSixAndTwoShiftedValues;
-  std::uint16_t foreign = 0;
-  std::uint16_t running = 0;
+  std::uint8_t running = 0;
   // Auxiliary value k carries the low bit pairs of bytes k, k + 86 and
-  // k + 172; the 256 values after them are the bytes' top six bits.
-  // Every loop count here is even: two values a turn halve the loop's own
-  // cost.
-  std::uint8_t auxiliary[kAuxiliaryValues];
-  auto undo = [&](std::uint8_t diskByte) {
-    const std::uint16_t value = values[diskByte];
-    foreign |= value;
-    running ^= value;
-    return static_cast<std::uint8_t>(running);
-  };
+  // k + 172; the 256 values after them are the bytes' top six bits. Both
+  // arrays have room for whole words past their ends: the two auxiliary
+  // values past the 86 are zero, so the words that reach into the next
+  // group of 86 bytes add nothing there.
+  std::uint8_t auxiliary[kAuxiliaryValues + 2];
+  std::uint8_t bytes[256 + 8];
   for (std::size_t k = 0; k < kAuxiliaryValues; k += 2) {
-    auxiliary[k] = undo(field[k]);
-    auxiliary[k + 1] = undo(field[k + 1]);
+    running ^= values[field[k]];
+    auxiliary[k] = running;
+    running ^= values[field[k + 1]];
+    auxiliary[k + 1] = running;
   }
+  auxiliary[kAuxiliaryValues] = auxiliary[kAuxiliaryValues + 1] = 0;
+  std::memset(bytes + 256, 0, 8);
   const std::uint8_t* top = field + kAuxiliaryValues;
+  for (std::size_t k = 0; k < 256; k += 2) {
+    running ^= values[top[k]];
+    bytes[k] = running;
+    running ^= values[top[k + 1]];
+    bytes[k + 1] = running;
+  }
+  const std::uint8_t checksum = values[field[kSixAndTwoFieldBytes - 1]];
+  const std::uint8_t flags = (orOfBytes(auxiliary, sizeof auxiliary) | orOfBytes(bytes, 256) | checksum) &
+                             kSixAndTwoFlags;
   for (std::size_t pair = 0; pair < 3; ++pair) {
-    const std::size_t first = pair * kAuxiliaryValues;
-    const std::size_t count = pair < 2 ? kAuxiliaryValues : 256 - first;
-    const std::uint8_t* lowBits = kLowBitPairs[pair].data();
-    const std::uint8_t* from = top + first;
-    std::uint8_t* to = into + first;
-    for (std::size_t k = 0; k < count; k += 2) {
-      to[k] = undo(from[k]) | lowBits[auxiliary[k]];
-      to[k + 1] = undo(from[k + 1]) | lowBits[auxiliary[k + 1]];
+    std::uint8_t* to = bytes + pair * kAuxiliaryValues;
+    const unsigned shift = static_cast<unsigned>(2 + 2 * pair);
+    for (std::size_t k = 0; k < kAuxiliaryValues; k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, to + k, 8);
+      word |= lowBitPairs(auxiliary + k, shift);
+      std::memcpy(to + k, &word, 8);
     }
   }
-  return checkEnd(field + kSixAndTwoFieldBytes, foreign, running, values[field[kSixAndTwoFieldBytes - 1]]);
+  std::memcpy(into, bytes, 256);
+  if (flags != 0) return SectorStatus::BadDiskByte;
+  return checkEnd(field + kSixAndTwoFieldBytes, 0, running, checksum);
 }
 
 SectorStatus decodeFiveAndThreeField(const std::uint8_t* field, std::uint8_t* into) {

@@ -48,15 +48,14 @@ struct SectorLookup {
   SectorStatus status = SectorStatus::Read;  // why an unreadable sector is missing
 };
 
-// Fills the image's tracks from a container that decodes them one at a time
-// (nibble and bit-stream images): a track is decoded the first time one of
-// its sectors is asked for.
+// Fills the image's sectors from a container that decodes them one at a
+// time (nibble and bit-stream images): a sector is decoded the first time
+// it is asked for.
 class TrackSource {
  public:
   virtual ~TrackSource() = default;
-  // Returns how many of the track's sectors were read only by passing over
-  // odd epilogues.
-  virtual int decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const = 0;
+  // Returns whether the sector was read only by passing over odd epilogues.
+  virtual bool decodeSector(int track, int sector, std::uint8_t* into, SectorStatus& status) const = 0;
 };
 
 // The whole volume in memory, in DOS logical sector order: sector s of track
@@ -81,7 +80,7 @@ class DiskImage {
   SectorLookup lookup(SectorRef ref) const {
     if (!contains(ref)) return {nullptr, SectorAccess::OffTheDisk, SectorStatus::Read};
     if (ref.isNone()) return {nullptr, SectorAccess::NoSector, SectorStatus::Read};
-    if (source_ != nullptr) decodeOnce(ref.track);
+    if (source_ != nullptr) decodeOnce(ref);
     std::size_t index = static_cast<std::size_t>(indexOf(ref));
     if (statuses_[index] != SectorStatus::Read) return {nullptr, SectorAccess::Unreadable, statuses_[index]};
     return {&sectors_[index], SectorAccess::Found, SectorStatus::Read};
@@ -89,7 +88,7 @@ class DiskImage {
 
   // The status of a sector the volume contains, decoding its track if need be.
   SectorStatus statusOf(SectorRef ref) const {
-    if (source_ != nullptr) decodeOnce(ref.track);
+    if (source_ != nullptr) decodeOnce(ref);
     return statuses_[static_cast<std::size_t>(indexOf(ref))];
   }
   // Ready for a new volume: every sector read, no track source.
@@ -119,23 +118,27 @@ class DiskImage {
     decodeAllTracks();
     return lenientSectors_;
   }
-  // Every track decoded now, so that all statuses are known.
+  // Every sector decoded now, so that all statuses are known.
   void decodeAllTracks() const {
     if (source_ == nullptr) return;
-    for (int track = 0; track < geometry_.tracks; ++track) decodeOnce(track);
+    for (int track = 0; track < geometry_.tracks; ++track) {
+      for (int sector = 0; sector < geometry_.sectorsPerTrack; ++sector) {
+        decodeOnce({static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)});
+      }
+    }
   }
 
  private:
-  void decodeOnce(int track) const {
-    std::size_t first = static_cast<std::size_t>(track * geometry_.sectorsPerTrack);
-    if (decoded_[static_cast<std::size_t>(track)]) return;
-    decoded_[static_cast<std::size_t>(track)] = true;
-    lenientSectors_ += source_->decodeTrack(track, sectors_[first].data(), &statuses_[first]);
+  void decodeOnce(SectorRef ref) const {
+    const auto index = static_cast<std::size_t>(indexOf(ref));
+    if (decoded_[index]) return;
+    decoded_[index] = true;
+    lenientSectors_ += source_->decodeSector(ref.track, ref.sector, sectors_[index].data(), statuses_[index]);
   }
 
-  mutable std::array<Sector, kMaxSectors> sectors_{};  // tracks decoded on demand land here
+  mutable std::array<Sector, kMaxSectors> sectors_{};  // sectors decoded on demand land here
   mutable std::array<SectorStatus, kMaxSectors> statuses_{};
-  mutable std::array<bool, kMaxTracks> decoded_{};
+  mutable std::array<bool, kMaxSectors> decoded_{};
   mutable int lenientSectors_ = 0;
   const TrackSource* source_ = nullptr;
   Geometry geometry_ = kDos33Geometry;

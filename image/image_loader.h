@@ -22,8 +22,8 @@ class ContainerTracks final : public TrackSource {
   std::string_view name;
   // A 143,360-byte sector dump, DOS or ProDOS order, read straight in.
   bool wholeDump = false;
-  int decodeTrack(int track, std::uint8_t* into, SectorStatus* statuses) const override {
-    return container->decodeTrack(track, into, statuses);
+  bool decodeSector(int track, int sector, std::uint8_t* into, SectorStatus& status) const override {
+    return container->decodeSector(track, sector, into, status);
   }
 };
 

@@ -12,10 +12,8 @@ SectorFormat nibSectorFormat(std::span<const std::uint8_t> tracks) {
   return countAddressPrologues(tracks.data(), tracks.size()).format();
 }
 
-int decodeNibTrack(const std::uint8_t* tracks, std::size_t trackLength, int track, SectorFormat format,
-                    std::uint8_t* into, SectorStatus* statuses) {
-  const TrackBytes ring{tracks + static_cast<std::size_t>(track) * trackLength, trackLength, true};
-  return decodeNibbleTrack(ring, track, format, into, statuses);
+TrackBytes nibTrackBytes(const std::uint8_t* tracks, std::size_t trackLength, int track) {
+  return {tracks + static_cast<std::size_t>(track) * trackLength, trackLength, true};
 }
 
 }  // namespace brackwater

@@ -26,10 +26,8 @@ std::size_t nibTrackLength(std::size_t fileSize);
 // all the tracks.
 SectorFormat nibSectorFormat(std::span<const std::uint8_t> tracks);
 
-// Decodes track `track` of the NIB tracks at `tracks` (kNibTracks of
-// `trackLength` bytes) into DOS order; returns the sectors read with odd
-// epilogues, as decodeNibbleTrack does.
-int decodeNibTrack(const std::uint8_t* tracks, std::size_t trackLength, int track, SectorFormat format,
-                    std::uint8_t* into, SectorStatus* statuses);
+// The disk bytes of track `track` of the NIB tracks at `tracks` (kNibTracks
+// of `trackLength` bytes): a ring.
+TrackBytes nibTrackBytes(const std::uint8_t* tracks, std::size_t trackLength, int track);
 
 }  // namespace brackwater

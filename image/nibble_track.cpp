@@ -54,12 +54,18 @@ bool isAddressMark(std::uint8_t byte) {
   return byte == kSixteenSectorAddressMark || byte == kThirteenSectorAddressMark;
 }
 
-// kSectorSpan bytes from `start` on: in place when they are there, else
+// `count` bytes from `start` on: in place when they are there, else
 // gathered around the ring into `scratch`.
-const std::uint8_t* sectorWindow(const TrackBytes& track, std::size_t start, std::uint8_t* scratch) {
-  if (!track.circular || start + kSectorSpan <= track.length) return track.bytes + start;
+const std::uint8_t* window(const TrackBytes& track, std::size_t start, std::uint8_t* scratch, std::size_t count) {
+  if (!track.circular || start + count <= track.length) return track.bytes + start;
+  if (count <= track.length) {
+    const std::size_t before = track.length - start;
+    std::memcpy(scratch, track.bytes + start, before);
+    std::memcpy(scratch + before, track.bytes, count - before);
+    return scratch;
+  }
   std::size_t from = start;
-  for (std::size_t i = 0; i < kSectorSpan; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     scratch[i] = track.bytes[from];
     if (++from == track.length) from = 0;
   }
@@ -80,36 +86,30 @@ std::size_t findDataField(const std::uint8_t* sector) {
 
 }  // namespace
 
-int decodeNibbleTrack(TrackBytes track, int trackNumber, SectorFormat format, std::uint8_t* into,
-                      SectorStatus* statuses) {
+void TrackAddresses::scan(TrackBytes track, SectorFormat format) {
   const bool sixteen = format == SectorFormat::Sixteen;
   const int sectorCount = sectorsPerTrack(format);
   const std::uint8_t addressMark = sixteen ? kSixteenSectorAddressMark : kThirteenSectorAddressMark;
-  const std::size_t fieldBytes = sixteen ? kSixAndTwoFieldBytes : kFiveAndThreeFieldBytes;
-  auto decodeField = sixteen ? decodeSixAndTwoField : decodeFiveAndThreeField;
-
-  for (int sector = 0; sector < sectorCount; ++sector) statuses[sector] = SectorStatus::NoAddressField;
-  int missing = sectorCount;
-  std::uint8_t scratch[kSectorSpan];
-  // A sector whose only good copies have odd epilogues is held here until
-  // the scan ends: a copy with DE AA in both places still wins.
-  bool heldLeniently[kMaxNibbleSectors] = {};
-  std::uint8_t trial[kSectorBytes];
+  copies_.clear();
+  first_.fill(-1);
+  std::array<std::int32_t, kMaxNibbleSectors> last;
+  last.fill(-1);
+  std::uint8_t scratch[kAddressFieldEnd];
 
   std::size_t at = 0;
-  while (missing > 0 && at < track.length) {
+  while (at < track.length) {
     const void* found = std::memchr(track.bytes + at, kMarkFirst, track.length - at);
     if (found == nullptr) break;
     at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - track.bytes);
-    const std::uint8_t* sector = sectorWindow(track, at, scratch);
-    if (sector[1] != kMarkSecond || sector[2] != addressMark) {
+    const std::uint8_t* field = window(track, at, scratch, kAddressFieldEnd);
+    if (field[1] != kMarkSecond || field[2] != addressMark) {
       ++at;
       continue;
     }
-    const std::uint8_t volume = decodeFourAndFour(sector[3], sector[4]);
-    const std::uint8_t trackInField = decodeFourAndFour(sector[5], sector[6]);
-    const std::uint8_t number = decodeFourAndFour(sector[7], sector[8]);
-    const std::uint8_t checksum = decodeFourAndFour(sector[9], sector[10]);
+    const std::uint8_t volume = decodeFourAndFour(field[3], field[4]);
+    const std::uint8_t trackInField = decodeFourAndFour(field[5], field[6]);
+    const std::uint8_t number = decodeFourAndFour(field[7], field[8]);
+    const std::uint8_t checksum = decodeFourAndFour(field[9], field[10]);
     // An address field that fails its checksum says nothing trustworthy,
     // not even which sector it is.
     if ((volume ^ trackInField ^ number ^ checksum) != 0 || number >= sectorCount) {
@@ -117,60 +117,85 @@ int decodeNibbleTrack(TrackBytes track, int trackNumber, SectorFormat format, st
       continue;
     }
     const int dosSector = sixteen ? kDosSectorOfPhysicalSector[number] : number;
-    SectorStatus& status = statuses[dosSector];
-    const bool standardAddress = sector[11] == kEpilogueFirst && sector[kAddressEpilogueSecond] == kMarkSecond;
-    if (!standardAddress) {
+    const bool standard = field[11] == kEpilogueFirst && field[kAddressEpilogueSecond] == kMarkSecond;
+    const auto index = static_cast<std::int32_t>(copies_.size());
+    copies_.push_back({static_cast<std::uint32_t>(at), -1, trackInField, standard});
+    std::int32_t& previous = last[static_cast<std::size_t>(dosSector)];
+    (previous < 0 ? first_[static_cast<std::size_t>(dosSector)] : copies_[static_cast<std::size_t>(previous)].next) =
+        index;
+    previous = index;
+    // After a standard address field the scan resumes past its epilogue;
+    // a data field read in full holds no D5, so going on from there meets
+    // the same address fields as skipping the field would. Past an odd
+    // epilogue the scan goes on inside the field.
+    at += standard ? kAddressFieldEnd : 3;
+  }
+}
+
+bool TrackAddresses::decodeSector(TrackBytes track, int trackNumber, SectorFormat format, int sector,
+                                  std::uint8_t* into, SectorStatus& status) const {
+  const bool sixteen = format == SectorFormat::Sixteen;
+  auto decodeField = sixteen ? decodeSixAndTwoField : decodeFiveAndThreeField;
+  std::uint8_t scratch[kSectorSpan];
+  // A copy whose only flaw is an odd epilogue is held until the copies
+  // run out: a copy with DE AA in both places still wins.
+  bool heldLeniently = false;
+  std::uint8_t trial[kSectorBytes];
+  status = SectorStatus::NoAddressField;
+  for (std::int32_t index = first_[static_cast<std::size_t>(sector)]; index >= 0;) {
+    const Copy& copy = copies_[static_cast<std::size_t>(index)];
+    index = copy.next;
+    const std::uint8_t* field = window(track, copy.at, scratch, kSectorSpan);
+    if (!copy.standardEpilogue) {
       // Some disks write other epilogues, which DOS can be set to pass
       // over. Such a copy is taken only when its data field reads, and only
       // for want of a standard one; a failing one leaves the sector's
-      // reason as the standard copies give it. The scan goes on inside the
-      // field, as it does past any address field it does not take.
-      at += 3;
-      if (status == SectorStatus::Read || heldLeniently[dosSector] || trackInField != trackNumber) continue;
-      const std::size_t field = findDataField(sector);
-      if (field == 0) continue;
-      const SectorStatus result = decodeField(sector + field, trial);
+      // reason as the standard copies give it.
+      if (heldLeniently || copy.track != trackNumber) continue;
+      const std::size_t data = findDataField(field);
+      if (data == 0) continue;
+      const SectorStatus result = decodeField(field + data, trial);
       if (result != SectorStatus::Read && result != SectorStatus::DataEpilogueMissing) continue;
-      std::memcpy(into + kSectorBytes * static_cast<std::size_t>(dosSector), trial, kSectorBytes);
-      heldLeniently[dosSector] = true;
+      std::memcpy(into, trial, kSectorBytes);
+      heldLeniently = true;
       continue;
     }
-    at += kAddressFieldEnd;
-    if (status == SectorStatus::Read) continue;
-    if (trackInField != trackNumber) {
+    if (copy.track != trackNumber) {
       noteFailure(status, SectorStatus::AddressNamesOtherTrack);
       continue;
     }
-    const std::size_t field = findDataField(sector);
-    if (field == 0) {
+    const std::size_t data = findDataField(field);
+    if (data == 0) {
       noteFailure(status, SectorStatus::NoDataField);
       continue;
     }
-    std::uint8_t* place = into + kSectorBytes * static_cast<std::size_t>(dosSector);
-    const SectorStatus result = decodeField(sector + field, heldLeniently[dosSector] ? trial : place);
+    const SectorStatus result = decodeField(field + data, heldLeniently ? trial : into);
     if (result != SectorStatus::Read) {
       noteFailure(status, result);
       // Checksum good, epilogue odd: held unless a copy is held already.
-      if (result == SectorStatus::DataEpilogueMissing && !heldLeniently[dosSector]) heldLeniently[dosSector] = true;
+      if (result == SectorStatus::DataEpilogueMissing) heldLeniently = true;
       continue;
     }
-    if (heldLeniently[dosSector]) std::memcpy(place, trial, kSectorBytes);
-    heldLeniently[dosSector] = false;
+    if (heldLeniently) std::memcpy(into, trial, kSectorBytes);
     status = SectorStatus::Read;
-    --missing;
-    // The data field holds no D5: resume after it.
-    at += field + fieldBytes + 2 - kAddressFieldEnd;
+    return false;
   }
+  if (heldLeniently) {
+    status = SectorStatus::Read;
+    return true;
+  }
+  std::memset(into, 0, kSectorBytes);
+  return false;
+}
 
+int decodeNibbleTrack(TrackBytes track, int trackNumber, SectorFormat format, std::uint8_t* into,
+                      SectorStatus* statuses) {
+  TrackAddresses addresses;
+  addresses.scan(track, format);
   int lenient = 0;
-  for (int sector = 0; sector < sectorCount; ++sector) {
-    if (statuses[sector] == SectorStatus::Read) continue;
-    if (heldLeniently[sector]) {
-      statuses[sector] = SectorStatus::Read;
-      ++lenient;
-      continue;
-    }
-    std::memset(into + kSectorBytes * static_cast<std::size_t>(sector), 0, kSectorBytes);
+  for (int sector = 0; sector < sectorsPerTrack(format); ++sector) {
+    lenient += addresses.decodeSector(track, trackNumber, format, sector,
+                                      into + kSectorBytes * static_cast<std::size_t>(sector), statuses[sector]);
   }
   return lenient;
 }

@@ -4,11 +4,13 @@
 // address field (prologue, volume, track, sector and checksum in 4-and-4,
 // epilogue DE AA), then within 31 disk bytes the data field (D5 AA AD, the
 // encoded data, checksum, epilogue DE AA). The whole track is scanned once,
-// around its end, and the first good copy of each sector is kept; the scan
-// stops as soon as every sector is found.
+// around its end, for the address fields, and the first good copy of each
+// sector is kept.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "image/sector_status.h"
 
@@ -36,6 +38,32 @@ struct TrackBytes {
   const std::uint8_t* bytes = nullptr;
   std::size_t length = 0;
   bool circular = false;
+};
+
+// Where the copies of each sector lie on a track: the address fields whose
+// checksum holds, in the order the scan meets them, each sector's in a chain.
+// One pass over the track finds them all; a sector's data field is decoded
+// only when that sector is asked for.
+class TrackAddresses {
+ public:
+  // Scans `bytes` for address fields of `format`.
+  void scan(TrackBytes bytes, SectorFormat format);
+  // Decodes DOS sector `sector` of track `track` from its copies into
+  // `into` (256 bytes) and its status into `status`, as decodeNibbleTrack
+  // does for each sector; returns whether it was read only by passing over
+  // odd epilogues. `bytes` and `format` must be those scanned.
+  bool decodeSector(TrackBytes bytes, int track, SectorFormat format, int sector, std::uint8_t* into,
+                    SectorStatus& status) const;
+
+ private:
+  struct Copy {
+    std::uint32_t at = 0;     // first byte of the address prologue
+    std::int32_t next = -1;   // the sector's next copy
+    std::uint8_t track = 0;   // as the field names it
+    bool standardEpilogue = false;
+  };
+  std::vector<Copy> copies_;
+  std::array<std::int32_t, 16> first_{};
 };
 
 // Decodes the sectors of track `track` into `into` in DOS order (256 bytes

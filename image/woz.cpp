@@ -155,6 +155,18 @@ std::uint8_t* latchUntil(Window window, std::uint64_t stop, std::uint64_t length
   std::uint64_t at = position;
   while (at < stop && (!nearEnd || at + 8 <= length)) {
     std::uint64_t bits = window(at);
+    // Inside a field every cell is a whole disk byte: while the window
+    // holds eight that start with a one, and all its bits are in the
+    // stream, they go out as they are.
+    while ((bits & kByteTops) == kByteTops && (!nearEnd || at + 64 <= length)) {
+      const std::uint64_t bytes = std::endian::native == std::endian::little ? __builtin_bswap64(bits) : bits;
+      std::memcpy(out, &bytes, 8);
+      out += 8;
+      at += 64;
+      if (at >= stop) break;
+      bits = window(at);
+    }
+    if (at >= stop || (nearEnd && at + 8 > length)) break;
     if (bits == 0) {
       at += 64;
       continue;

@@ -57,14 +57,13 @@ void addCrossLinks(const DiskImage& image, const SectorOwnership& owners, std::v
     SectorRef sector{};
   };
   std::vector<Shared> shared;
-  Geometry geometry = image.geometry();
-  int tracks = std::min(geometry.tracks, kMaxTracks);
-  int sectorsPerTrack = std::min(geometry.sectorsPerTrack, kMaxSectorsPerTrack);
+  int tracks = std::min(image.geometry().tracks, kMaxTracks);
   for (int track = 0; track < tracks; ++track) {
-    for (int sector = 0; sector < sectorsPerTrack; ++sector) {
+    unsigned sharedBits = owners.sharedBitsOf(track);
+    for (int sector = 0; sharedBits != 0; ++sector, sharedBits >>= 1) {
+      if ((sharedBits & 1u) == 0) continue;
       SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
       SectorClaims claims = owners.claimsOf(ref);
-      if (claims.count < 2) continue;
       Shared entry;
       entry.named = std::min(claims.count, kClaimantsKept);
       entry.count = claims.count;

@@ -62,9 +62,8 @@ class OwnershipBuilder {
 
   void build() {
     owners_.owners_.fill(kNobody);
-    lastClaimer_.fill(kNobody);
-    walkFrom_.fill(kNoWalk);
     if (!readFreeSectorMap()) return;
+    sectorsPerTrack_ = static_cast<std::size_t>(image_.geometry().sectorsPerTrack);
     claim(format::kVtocLocation, kVtocCode, false);
     claimDos();
     std::array<SectorRef, kMaxSectors> chain;
@@ -142,6 +141,7 @@ class OwnershipBuilder {
 
   void walkEntries(const std::array<SectorRef, kMaxSectors>& chain, int length) {
     owners_.files_.reserve(static_cast<std::size_t>(length * format::kEntriesPerCatalogSector));
+    countFirstLists(chain, length);
     bool neverUsedSeen = false;
     for (int c = 0; c < length; ++c) {
       const Sector& sector = image_.sectorAt(chain[static_cast<std::size_t>(c)]);
@@ -159,6 +159,27 @@ class OwnershipBuilder {
         if (bytes[format::kEntryFirstList] == 0) neverUsedSeen = true;
       }
     }
+  }
+
+  // How many live entries name each sector as their first list: only a
+  // chain that several of them name is worth remembering.
+  void countFirstLists(const std::array<SectorRef, kMaxSectors>& chain, int length) {
+    firstListUses_.fill(0);
+    std::size_t shared = 0;
+    for (int c = 0; c < length; ++c) {
+      const Sector& sector = image_.sectorAt(chain[static_cast<std::size_t>(c)]);
+      for (int i = 0; i < format::kEntriesPerCatalogSector; ++i) {
+        CatalogEntry entry(sector.data() + format::kFirstEntryOffset +
+                           format::kEntrySize * static_cast<std::size_t>(i));
+        if (entry.kind() != CatalogEntry::Kind::Live || !image_.contains(entry.firstList())) continue;
+        std::uint8_t& uses = firstListUses_[static_cast<std::size_t>(image_.indexOf(entry.firstList()))];
+        if (uses == 1) ++shared;
+        if (uses < 2) ++uses;
+      }
+    }
+    if (shared == 0) return;
+    walkFrom_.fill(kNoWalk);
+    walks_.reserve(shared);
   }
 
   // What a walk from a first list met: the sectors it claimed, and what it
@@ -185,16 +206,21 @@ class OwnershipBuilder {
       return;
     }
     std::size_t first = static_cast<std::size_t>(image_.indexOf(firstList));
+    if (firstListUses_[first] < 2) {
+      walkChain(file, firstList, nullptr);
+      return;
+    }
     if (walkFrom_[first] != kNoWalk) {
       repeatWalk(file, walks_[static_cast<std::size_t>(walkFrom_[first])]);
       return;
     }
     walkFrom_[first] = static_cast<std::int16_t>(walks_.size());
     walks_.emplace_back();
-    walkChain(file, firstList, walks_.back());
+    walkChain(file, firstList, &walks_.back());
   }
 
-  void walkChain(int file, SectorRef firstList, ListWalk& walk) {
+  // Walks the chain, and remembers what it met in `walk` unless that is null.
+  void walkChain(int file, SectorRef firstList, ListWalk* walk) {
     std::uint16_t code = static_cast<std::uint16_t>(file);
     std::bitset<kMaxSectors> visited;
     SectorRef from{};
@@ -202,18 +228,12 @@ class OwnershipBuilder {
     for (SectorRef at = firstList; !at.isNone();) {
       SectorLookup lookup = image_.lookup(at);
       if (lookup.access != SectorAccess::Found) {
-        walk.broken = true;
-        walk.brokenFrom = from;
-        walk.fault = faultOfLookup(image_, at, lookup);
-        observer_.listChainBroken(file, from, walk.fault);
+        chainBroke(file, from, faultOfLookup(image_, at, lookup), walk);
         return;
       }
       std::size_t index = static_cast<std::size_t>(image_.indexOf(at));
       if (visited.test(index)) {
-        walk.broken = true;
-        walk.brokenFrom = from;
-        walk.fault = {FaultKind::ListLoops, Severity::Failure, at};
-        observer_.listChainBroken(file, from, walk.fault);
+        chainBroke(file, from, {FaultKind::ListLoops, Severity::Failure, at}, walk);
         return;
       }
       visited.set(index);
@@ -221,7 +241,7 @@ class OwnershipBuilder {
       const Sector& list = *lookup.sector;
       std::int32_t offset = readWord(&list[format::kListSectorOffset]);
       if (offset != expectedOffset) {
-        walk.wrongOffsets.push_back({at, offset, expectedOffset});
+        if (walk != nullptr) walk->wrongOffsets.push_back({at, offset, expectedOffset});
         observer_.listOffsetWrong(file, at, offset, expectedOffset);
       }
       claimPairs(code, list, walk);
@@ -231,13 +251,26 @@ class OwnershipBuilder {
     }
   }
 
+  void chainBroke(int file, SectorRef from, const Fault& fault, ListWalk* walk) {
+    if (walk != nullptr) {
+      walk->broken = true;
+      walk->brokenFrom = from;
+      walk->fault = fault;
+    }
+    observer_.listChainBroken(file, from, fault);
+  }
+
   // The file's entry names a first list an earlier file's walk started
   // from: the chain is the same, and so is all it claims and all it meets.
   // Every sector of it already has a holder, the earlier file if nobody
   // before it.
   void repeatWalk(int file, const ListWalk& walk) {
     std::uint16_t code = static_cast<std::uint16_t>(file);
-    for (std::uint16_t index : walk.claimedInOrder) claimAt(index, code, false);
+    for (std::uint16_t index : walk.claimedInOrder) {
+      SectorRef ref{static_cast<std::uint8_t>(index / sectorsPerTrack_),
+                    static_cast<std::uint8_t>(index % sectorsPerTrack_)};
+      claimAt(index, ref, code, false);
+    }
     for (const ListWalk::WrongOffset& wrong : walk.wrongOffsets) {
       observer_.listOffsetWrong(file, wrong.list, wrong.found, wrong.expected);
     }
@@ -246,7 +279,7 @@ class OwnershipBuilder {
 
   // Most of a list is (0, 0) pairs. Copied into whole words, the last one
   // padded with (0, 0), they are passed over sixteen pairs or four at a time.
-  void claimPairs(std::uint16_t code, const Sector& list, ListWalk& walk) {
+  void claimPairs(std::uint16_t code, const Sector& list, ListWalk* walk) {
     std::array<std::uint64_t, 32> words{};
     static_assert(sizeof words >= 2 * format::kPairsPerList);
     std::memcpy(words.data(), list.data() + format::kListFirstPair, 2 * format::kPairsPerList);
@@ -261,19 +294,19 @@ class OwnershipBuilder {
   }
 
   // A pair off the disk holds nothing; reading the file reports it.
-  void claimPair(std::uint16_t code, const std::uint8_t* pair, ListWalk& walk) {
+  void claimPair(std::uint16_t code, const std::uint8_t* pair, ListWalk* walk) {
     SectorRef ref{pair[0], pair[1]};
     if (ref.isNone() || !image_.contains(ref)) return;
     claimInWalk(ref, code, false, walk);
   }
 
-  void claimInWalk(SectorRef ref, std::uint16_t code, bool isList, ListWalk& walk) {
+  void claimInWalk(SectorRef ref, std::uint16_t code, bool isList, ListWalk* walk) {
     std::size_t index = static_cast<std::size_t>(image_.indexOf(ref));
-    if (!walk.claimed.test(index)) {
-      walk.claimed.set(index);
-      walk.claimedInOrder.push_back(static_cast<std::uint16_t>(index));
+    if (walk != nullptr && !walk->claimed.test(index)) {
+      walk->claimed.set(index);
+      walk->claimedInOrder.push_back(static_cast<std::uint16_t>(index));
     }
-    claimAt(index, code, isList);
+    claimAt(index, ref, code, isList);
   }
 
   // What the map keeps in use on a reserved track and nothing claimed.
@@ -287,7 +320,7 @@ class OwnershipBuilder {
   }
 
   void claim(SectorRef ref, std::uint16_t code, bool isList) {
-    claimAt(static_cast<std::size_t>(image_.indexOf(ref)), code, isList);
+    claimAt(static_cast<std::size_t>(image_.indexOf(ref)), ref, code, isList);
   }
 
   // The first claim holds the sector; the later ones are counted, the first
@@ -295,20 +328,23 @@ class OwnershipBuilder {
   // its lists are walked), so a claim by the owner that claimed the sector
   // last is one it made already: a file that names one of its own sectors
   // twice shares it with nobody.
-  void claimAt(std::size_t index, std::uint16_t code, bool isList) {
-    if (lastClaimer_[index] == code) return;
-    lastClaimer_[index] = code;
-    std::uint16_t before = owners_.claimCounts_[index]++;
-    if (before == 0) {
-      owners_.owners_[index] = code;
-      int sectorsPerTrack = image_.geometry().sectorsPerTrack;
-      std::size_t track = index / static_cast<std::size_t>(sectorsPerTrack);
-      owners_.ownedBits_[track] = static_cast<std::uint16_t>(
-          owners_.ownedBits_[track] | 1u << (index % static_cast<std::size_t>(sectorsPerTrack)));
+  void claimAt(std::size_t index, SectorRef ref, std::uint16_t code, bool isList) {
+    std::uint16_t& holder = owners_.owners_[index];
+    if (holder == kNobody) {
+      holder = code;
+      owners_.ownedBits_[ref.track] = static_cast<std::uint16_t>(owners_.ownedBits_[ref.track] | 1u << ref.sector);
       if (isList) owners_.lists_.set(index);
-    } else if (before < kClaimantsKept) {
-      owners_.laterClaimants_[index][before - 1u] = code;
+      return;
     }
+    if (holder == code) return;
+    std::uint16_t& later = owners_.laterClaims_[index];
+    if (later != 0 && lastClaimer_[index] == code) return;
+    lastClaimer_[index] = code;
+    if (later < kClaimantsKept - 1) {
+      owners_.laterClaimants_[index][later] = code;
+      owners_.sharedBits_[ref.track] = static_cast<std::uint16_t>(owners_.sharedBits_[ref.track] | 1u << ref.sector);
+    }
+    ++later;
   }
 
   static constexpr std::int16_t kNoWalk = -1;
@@ -316,9 +352,11 @@ class OwnershipBuilder {
   SectorOwnership& owners_;
   const DiskImage& image_;
   OwnershipObserver& observer_;
-  std::array<std::uint16_t, kMaxSectors> lastClaimer_{};
+  std::size_t sectorsPerTrack_ = 1;
+  std::array<std::uint16_t, kMaxSectors> lastClaimer_;  // read only where a sector has later claims
   // Per first list: the walk that started there, an index into walks_.
   std::array<std::int16_t, kMaxSectors> walkFrom_{};
+  std::array<std::uint8_t, kMaxSectors> firstListUses_{};  // 0, 1, or 2 for several
   std::vector<ListWalk> walks_;
 };
 
@@ -337,8 +375,8 @@ SectorClaims SectorOwnership::claimsOf(SectorRef ref) const {
   SectorClaims claims;
   if (ref.track >= geometry_.tracks || ref.sector >= geometry_.sectorsPerTrack) return claims;
   std::size_t index = static_cast<std::size_t>(ref.track * geometry_.sectorsPerTrack + ref.sector);
-  claims.count = claimCounts_[index];
-  if (claims.count == 0) return claims;
+  if (owners_[index] == kNobody) return claims;
+  claims.count = 1 + laterClaims_[index];
   claims.first[0] = ownerOfCode(owners_[index], lists_.test(index));
   for (int i = 1; i < std::min(claims.count, kClaimantsKept); ++i) {
     claims.first[static_cast<std::size_t>(i)] =

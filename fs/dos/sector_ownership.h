@@ -78,6 +78,10 @@ class SectorOwnership {
   }
   // Who claims the sector: off the disk, nobody.
   SectorClaims claimsOf(SectorRef ref) const;
+  // A track at once, bit s for sector s: what more than one owner claims.
+  std::uint16_t sharedBitsOf(int track) const {
+    return onDisk(track) ? sharedBits_[static_cast<std::size_t>(track)] : 0;
+  }
   bool vtocReadable() const { return vtocReadable_; }
   bool dosOnDisk() const { return dosOnDisk_; }
   int fileCount() const { return static_cast<int>(files_.size()); }
@@ -95,12 +99,13 @@ class SectorOwnership {
   // sector_ownership.cpp for nobody, the catalog, the VTOC and DOS.
   std::array<std::uint16_t, kMaxSectors> owners_{};
   std::bitset<kMaxSectors> lists_;
-  // Per sector: how many owners claim it, and the codes of the second to
-  // the kClaimantsKept-th in the order of their claims.
-  std::array<std::uint16_t, kMaxSectors> claimCounts_{};
+  // Per sector: how many owners claim it after its holder, and the codes of
+  // the second to the kClaimantsKept-th in the order of their claims.
+  std::array<std::uint16_t, kMaxSectors> laterClaims_{};
   std::array<std::array<std::uint16_t, kClaimantsKept - 1>, kMaxSectors> laterClaimants_{};
   std::array<std::uint16_t, kMaxTracks> freeBits_{};   // bit s set: sector s marked free
   std::array<std::uint16_t, kMaxTracks> ownedBits_{};  // bit s set: someone holds sector s
+  std::array<std::uint16_t, kMaxTracks> sharedBits_{};  // bit s set: more than one owner claims sector s
   std::vector<const std::uint8_t*> files_;             // each live file's entry, in the image
   bool vtocReadable_ = false;
   bool dosOnDisk_ = false;
