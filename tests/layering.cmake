@@ -1,18 +1,21 @@
 cmake_minimum_required(VERSION 3.25)
 # Each layer includes only itself and the layers below it:
-# host <- image <- volume <- report <- extract (with convert) <- app.
+# host <- image <- fs (one folder per file system) <- volume <- report <- extract (with convert) <- app.
 # Run as: cmake -DSOURCE_DIR=<root> -P tests/layering.cmake
 set(allowed_host host)
 set(allowed_image host image)
 set(allowed_volume host image volume)
 set(allowed_report host image volume report)
 set(allowed_convert convert)
+set(allowed_fs host image fs)
 set(allowed_extract host image volume report convert extract)
 set(allowed_app host image volume report convert extract app)
 
 set(wrong "")
-foreach(layer host image volume report convert extract app)
-  file(GLOB sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+foreach(layer host image fs volume report convert extract app)
+  # fs/ holds one folder per file system.
+  file(GLOB sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp
+       ${SOURCE_DIR}/${layer}/*/*.h ${SOURCE_DIR}/${layer}/*/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
