@@ -47,7 +47,10 @@ class UsageWalk {
   bool claim(std::uint32_t block, BlockUse use, std::int32_t entry) {
     if (block >= total_) return false;
     BlockClaim& first = usage_.claims[block];
-    if (first.use == BlockUse::Unclaimed) {
+    // Block 1 holds the Apple /// loader or nothing; some volumes keep a
+    // working directory there, which is then its only claimant.
+    const bool spareBootBlock = first.use == BlockUse::Boot && block == 1 && use != BlockUse::Boot;
+    if (first.use == BlockUse::Unclaimed || spareBootBlock) {
       first = BlockClaim{use, entry};
       return true;
     }
@@ -124,7 +127,7 @@ void UsageWalk::claimEntry(std::size_t index) {
   const auto self = static_cast<std::int32_t>(index);
   if (entry.isDirectory()) {
     const auto chain = chainBlocks_.find(self);
-    if (chain != chainBlocks_.end()) {
+    if (chain != chainBlocks_.end() && chain->second != 0) {  // 0: a loop or an unreadable key, reported
       compareCount(entry.entryBlock, self, entry.blocksUsed, ForkCount{chain->second, false});
     }
     return;

@@ -85,6 +85,18 @@ TEST(ProdosUsage, FindsWhatDisagrees) {
   }
 }
 
+TEST(ProdosUsage, ASubdirectoryInBlockOneIsItsOnlyClaimant) {
+  BuiltVolume built = buildVolume(volume("V", 280, {directory("SUB", {file("F", pattern(10, 1))})}));
+  const std::uint16_t key = built.placed.at("SUB").keyBlock;
+  std::copy(built.block(key), built.block(key) + 512, built.block(1));
+  built.entry("SUB")[0x11] = 1;
+  built.block(1)[4 + 0x27 + 0x25] = 1;  // F, first entry of the moved directory: its header pointer
+  setBitmapFree(built, key, true);
+  const Usage usage = usageOf(built);
+  EXPECT_TRUE(usage.findings.empty());
+  EXPECT_EQ(usage.claims[1].use, BlockUse::Directory);
+}
+
 TEST(ProdosUsage, ABlockClaimedByManyIsReportedOnceWithSomeClaimants) {
   VolumeSpec spec = volume("V", 280, {});
   for (char c = 'A'; c <= 'J'; ++c) spec.files.push_back(file(std::string(1, c), pattern(100, 1)));
