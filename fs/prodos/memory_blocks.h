@@ -24,7 +24,8 @@ class BlockImageSource final : public BlockSource {
 };
 
 // A 143,360-byte dump in DOS 3.3 logical sector order, gathered into 280
-// blocks once. A shorter input leaves the missing blocks off the volume.
+// blocks once. A shorter input gives one block per 512 bytes it holds, with
+// any half it lacks read as zeros.
 class DosOrderSource final : public BlockSource {
  public:
   explicit DosOrderSource(std::span<const std::uint8_t> dump);
