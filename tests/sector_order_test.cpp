@@ -110,8 +110,9 @@ TEST(SectorOrder, TheNamesOrderWinsTiesAndKeepsADamagedDisk) {
     }
   }
   auto image = broken.diskImage();
+  EXPECT_EQ(countSoundCatalogEntries(*image, SectorView::AsHeld), 7);
   OrderVerdict verdict = judgeSectorOrder(*image);
-  EXPECT_EQ(verdict.entriesAsHeld, 7);
+  EXPECT_FALSE(verdict.otherOrderWins());
   EXPECT_LE(verdict.entriesInOtherOrder, 7);
 }
 

@@ -47,8 +47,8 @@ const Sector* sectorThrough(const DiskImage& image, SectorView view, SectorRef r
   return image.lookup(ref).sector;
 }
 
-int countSoundCatalogEntries(const DiskImage& image, SectorView view) {
-  if (image.geometry().sectorsPerTrack != 16) return 0;
+int countSoundCatalogEntries(const DiskImage& image, SectorView view, int enough) {
+  if (image.geometry().sectorsPerTrack != 16 || enough <= 0) return 0;
   const Sector* vtoc = sectorThrough(image, view, format::kVtocLocation);
   if (vtoc == nullptr) return 0;
   std::bitset<kMaxSectors> visited;
@@ -64,13 +64,17 @@ int countSoundCatalogEntries(const DiskImage& image, SectorView view) {
       const std::uint8_t* entry =
           sector->data() + format::kFirstEntryOffset + format::kEntrySize * static_cast<std::size_t>(i);
       sound += soundEntry(image, view, entry);
+      if (sound >= enough) return sound;
     }
     link = {(*sector)[format::kCatalogNextLink], (*sector)[format::kCatalogNextLink + 1]};
   }
 }
 
 OrderVerdict judgeSectorOrder(const DiskImage& image) {
-  return {countSoundCatalogEntries(image, SectorView::AsHeld), countSoundCatalogEntries(image, SectorView::OtherOrder)};
+  // A disk in its right order gives few sound entries the other way; its
+  // own count need only reach that many, since the name's order wins ties.
+  int inOtherOrder = countSoundCatalogEntries(image, SectorView::OtherOrder);
+  return {countSoundCatalogEntries(image, SectorView::AsHeld, inOtherOrder), inOtherOrder};
 }
 
 }  // namespace brackwater

@@ -24,10 +24,12 @@ const Sector* sectorThrough(const DiskImage& image, SectorView view, SectorRef r
 // track/sector list on the disk, and that list's next link and pairs on the
 // disk too, one pair at least naming a sector. The chain is followed from
 // the VTOC until it ends, loops, or leaves the disk; a 16-sector volume only
-// (0 otherwise).
-int countSoundCatalogEntries(const DiskImage& image, SectorView view);
+// (0 otherwise). The count stops once it reaches `enough`.
+int countSoundCatalogEntries(const DiskImage& image, SectorView view, int enough = 1 << 30);
 
 struct OrderVerdict {
+  // The count in the order held stops at the other order's: exact only
+  // where the other order wins.
   int entriesAsHeld = 0;
   int entriesInOtherOrder = 0;
   // The order the name gave wins ties.
