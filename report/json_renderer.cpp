@@ -109,11 +109,12 @@ std::string_view storedName(const FileEntry& facts, bool deleted, char (&into)[k
 void JsonRenderer::startDocument() {
   if (started_) return;
   started_ = true;
-  document_.raw("{\"schema_version\":");
-  document_.number(kSchemaVersion);
-  document_.raw(",\"program\":{\"name\":\"brackwater\",\"version\":");
-  document_.string(BRACKWATER_VERSION);
-  document_.raw('}');
+  document_.beginObject();
+  document_.number("schema_version", kSchemaVersion);
+  document_.beginObject("program");
+  document_.string("name", "brackwater");
+  document_.string("version", BRACKWATER_VERSION);
+  document_.end();
 }
 
 void JsonRenderer::writeImage() {
@@ -121,71 +122,60 @@ void JsonRenderer::writeImage() {
   imageWritten_ = true;
   startDocument();
   const ImageFacts& image = image_;
-  document_.raw(",\"image\":{\"name\":");
-  document_.string(image.name.view());
-  document_.raw(",\"loaded\":");
-  document_.boolean(image.loaded);
+  document_.beginObject("image");
+  document_.string("name", image.name.view());
+  document_.boolean("loaded", image.loaded);
   std::int64_t size = image.size;
   // Only a file of exactly 143,360 bytes is read as a plain sector dump.
   if (size < 0 && image.loaded && !image.containerKnown) size = static_cast<std::int64_t>(kDiskImageSize);
-  if (size >= 0) {
-    document_.raw(",\"size\":");
-    document_.number(size);
-  }
+  if (size >= 0) document_.number("size", size);
   if (image.loaded) {
-    document_.raw(",\"container\":");
-    document_.string(image.containerKnown ? image.container.view() : std::string_view("DOS-order dump"));
-    document_.raw(",\"sector_order\":");
-    document_.string(image.containerKnown ? image.order.view() : std::string_view("DOS order"));
-    if (image.orderFromCatalog) document_.raw(",\"order_from_catalog\":true");
-    if (image.unreadableSectors >= 0) {  // counted only when every track was decoded anyway
-      document_.raw(",\"unreadable_sectors\":");
-      document_.number(image.unreadableSectors);
-    }
+    document_.string("container",
+                     image.containerKnown ? image.container.view() : std::string_view("DOS-order dump"));
+    document_.string("sector_order",
+                     image.containerKnown ? image.order.view() : std::string_view("DOS order"));
+    if (image.orderFromCatalog) document_.boolean("order_from_catalog", true);
+    // Counted only when every track was decoded anyway.
+    if (image.unreadableSectors >= 0) document_.number("unreadable_sectors", image.unreadableSectors);
   }
   if (image.volumeKnown) {
-    document_.raw(",\"tracks\":");
-    document_.number(image.geometry.tracks);
-    document_.raw(",\"sectors_per_track\":");
-    document_.number(image.geometry.sectorsPerTrack);
-    document_.raw(",\"volume_number\":");
-    document_.number(image.volumeNumber);
-    document_.raw(",\"dos_release\":");
-    document_.number(image.dosRelease);
-    document_.raw(",\"catalog_sector\":");
-    document_.sectorPair(image.firstCatalogSector.track, image.firstCatalogSector.sector);
-    document_.raw(",\"free_sectors\":");
-    document_.number(image.freeSectors);
+    document_.number("tracks", image.geometry.tracks);
+    document_.number("sectors_per_track", image.geometry.sectorsPerTrack);
+    document_.number("volume_number", image.volumeNumber);
+    document_.number("dos_release", image.dosRelease);
+    document_.sectorPair("catalog_sector", image.firstCatalogSector.track, image.firstCatalogSector.sector);
+    document_.number("free_sectors", image.freeSectors);
   }
-  document_.raw('}');
+  document_.end();
 }
 
 void JsonRenderer::openEntries() {
   if (entries_ != Entries::NotYet) return;
   startDocument();
   writeImage();
-  document_.raw(",\"entries\":[");
+  document_.beginArray("entries");
   entries_ = Entries::Open;
 }
 
 void JsonRenderer::closeEntries() {
   closeEntry();
-  if (entries_ == Entries::Open) document_.raw(']');
+  if (entries_ == Entries::Open) document_.end();
   if (entries_ != Entries::NotYet) entries_ = Entries::Closed;
 }
 
 void JsonRenderer::runMessage(std::string_view text) {
-  std::size_t room = kRunMessagesCapacity - runMessagesSize_;
+  // Whether it fits is judged by what the messages will take in the
+  // document, their quotes and commas included.
+  std::size_t room = kRunMessagesCapacity - runMessagesLength_;
   if (room < kJsonCharactersPerByte * text.size() + 3) {
     ++runMessagesDropped_;
     return;
   }
-  char* at = runMessages_ + runMessagesSize_;
-  if (runMessagesSize_ > 0) *at++ = ',';
-  *at++ = '"';
-  at = escapeJsonString(text, at);
-  *at++ = '"';
-  runMessagesSize_ = static_cast<std::size_t>(at - runMessages_);
+  char* start = runMessages_ + runMessagesSize_;
+  char* end = escapeJsonString(text, start);
+  *end = kRunMessageEnd;
+  runMessagesLength_ += static_cast<std::size_t>(end - start) + (runMessagesSize_ > 0 ? 3 : 2);
+  runMessagesSize_ = static_cast<std::size_t>(end + 1 - runMessages_);
 }
 
 // ---- Entries. An entry's object is opened when it starts and closed when
@@ -210,58 +200,43 @@ void JsonRenderer::startEntry(const FileEntry& facts, bool deleted) {
   entry_.wantedName.clear();
   entry_.hostReason.clear();
   entry_.bytes = 0;
-  document_.raw(firstEntry_ ? std::string_view("{") : std::string_view(",{"));
-  firstEntry_ = false;
-  if (deleted) document_.raw("\"deleted\":true,");
+  document_.beginObject();
+  if (deleted) document_.boolean("deleted", true);
   writeEntryHead(facts);
 }
 
 void JsonRenderer::writeEntryHead(const FileEntry& facts) {
   char name[kFileNameLength];
-  document_.raw("\"name\":");
-  document_.string(storedName(facts, entry_.deleted, name));
-  document_.raw(",\"raw_name\":");
-  document_.hexString<kFileNameLength>(facts.storedName.data());
-  document_.raw(",\"type_letters\":\"");
-  document_.raw(facts.typeLetters.view());
-  document_.raw("\",\"type_byte\":");
-  document_.number(int{facts.nativeType});
-  document_.raw(facts.locked ? std::string_view(",\"locked\":true,\"sector_count\":")
-                             : std::string_view(",\"locked\":false,\"sector_count\":"));
-  document_.number(int{facts.sectorCount});
+  document_.string("name", storedName(facts, entry_.deleted, name));
+  document_.hexString<kFileNameLength>("raw_name", facts.storedName.data());
+  document_.shortString("type_letters", facts.typeLetters.view());
+  document_.number("type_byte", int{facts.nativeType});
+  document_.boolean("locked", facts.locked);
+  document_.number("sector_count", int{facts.sectorCount});
 }
 
 // What the listing line says after the name, and the lengths behind it.
 void JsonRenderer::writeLengths(const FileEntry& facts, bool dataLengthKnown) {
   if (facts.hasHeader) {
     if (facts.kind.binary) {
-      document_.raw(",\"address\":");
-      document_.number(int{facts.header.first});
-      document_.raw(",\"length\":");
-      document_.number(int{facts.header.second});
+      document_.number("address", int{facts.header.first});
+      document_.number("length", int{facts.header.second});
     } else if (facts.kind.basic) {
-      document_.raw(",\"length\":");
-      document_.number(int{facts.header.first});
+      document_.number("length", int{facts.header.first});
     }
   }
-  if (dataLengthKnown) {
-    document_.raw(",\"data_length\":");
-    document_.number(std::int64_t{facts.dataLength});
-  }
-  if (facts.opened) {
-    document_.raw(",\"list_sectors\":");
-    document_.number(facts.indexSectors);
-  }
+  if (dataLengthKnown) document_.number("data_length", std::int64_t{facts.dataLength});
+  if (facts.opened) document_.number("list_sectors", facts.indexSectors);
 }
 
 void JsonRenderer::entryMessage(std::string_view text) {
-  document_.raw(entry_.messagesOpen ? std::string_view(",") : std::string_view(",\"messages\":["));
+  if (!entry_.messagesOpen) document_.beginArray("messages");
   entry_.messagesOpen = true;
   document_.string(text);
 }
 
 void JsonRenderer::closeEntryMessages() {
-  if (entry_.messagesOpen) document_.raw(']');
+  if (entry_.messagesOpen) document_.end();
   entry_.messagesOpen = false;
 }
 
@@ -296,42 +271,26 @@ void JsonRenderer::writeEntryOutput() {
       reason = "write_failed";
       break;
   }
-  document_.raw(",\"output\":{");
-  bool named = !entry.outputName.empty();
-  if (named) {
-    document_.raw("\"name\":");
-    document_.string(entry.outputName.view());
-    document_.raw(',');
-  }
-  document_.raw("\"written\":");
-  document_.boolean(entry.output == OutputState::Written);
+  document_.beginObject("output");
+  if (!entry.outputName.empty()) document_.string("name", entry.outputName.view());
+  document_.boolean("written", entry.output == OutputState::Written);
   if (entry.output == OutputState::Written) {
-    document_.raw(",\"bytes\":");
-    document_.number(entry.bytes);
+    document_.number("bytes", entry.bytes);
   } else {
-    document_.raw(",\"reason\":");
-    document_.string(reason);
+    document_.string("reason", reason);
   }
-  if (!entry.wantedName.empty()) {
-    document_.raw(",\"wanted_name\":");
-    document_.string(entry.wantedName.view());
-  }
-  if (!entry.hostReason.empty()) {
-    document_.raw(",\"host_reason\":");
-    document_.string(entry.hostReason.view());
-  }
-  document_.raw('}');
+  if (!entry.wantedName.empty()) document_.string("wanted_name", entry.wantedName.view());
+  if (!entry.hostReason.empty()) document_.string("host_reason", entry.hostReason.view());
+  document_.end();
 }
 
 void JsonRenderer::closeEntry() {
   if (!entry_.open) return;
   closeEntryMessages();
   writeEntryOutput();
-  if (!entry_.deleted) {
-    document_.raw(entry_.listed ? std::string_view(",\"listed\":true")
-                                : std::string_view(",\"listed\":false"));
-  }
-  document_.raw(entry_.failed ? std::string_view(",\"ok\":false}") : std::string_view(",\"ok\":true}"));
+  if (!entry_.deleted) document_.boolean("listed", entry_.listed);
+  document_.boolean("ok", !entry_.failed);
+  document_.end();
   entry_.open = false;
 }
 
@@ -363,27 +322,18 @@ void JsonRenderer::entryFailed(const FileEntry& facts) {
 void JsonRenderer::deletedEntryFound(const FileEntry& facts, const DeletedFileRecovery& recovery) {
   startEntry(facts, true);
   if (!entry_.open) return;
-  document_.raw(",\"recovery\":{\"first_list\":");
-  document_.sectorPair(recovery.firstList.track, recovery.firstList.sector);
-  document_.raw(",\"lists_readable\":");
-  document_.boolean(recovery.listsReadable);
-  document_.raw(",\"outcome\":");
-  document_.string(outcomeName(recovery.outcome));
-  document_.raw(",\"data_sectors\":");
-  document_.number(recovery.dataSectors);
-  document_.raw(",\"list_sectors\":");
-  document_.number(recovery.listSectors);
-  document_.raw(",\"doubtful_sectors\":[");
-  bool first = true;
-  for (SectorRef sector : recovery.doubtfulSectors) {
-    if (!first) document_.raw(',');
-    first = false;
-    document_.sectorPair(sector.track, sector.sector);
-  }
-  document_.raw("]}");
+  document_.beginObject("recovery");
+  document_.sectorPair("first_list", recovery.firstList.track, recovery.firstList.sector);
+  document_.boolean("lists_readable", recovery.listsReadable);
+  document_.string("outcome", outcomeName(recovery.outcome));
+  document_.number("data_sectors", recovery.dataSectors);
+  document_.number("list_sectors", recovery.listSectors);
+  document_.beginArray("doubtful_sectors");
+  for (SectorRef sector : recovery.doubtfulSectors) document_.sectorPair(sector.track, sector.sector);
+  document_.end();
+  document_.end();
   if (recovery.outcome == FactsOutcome::Ready) writeLengths(facts, true);
-  document_.raw(",\"listing_line\":");
-  document_.string(deletedLine(facts, recovery).view());
+  document_.string("listing_line", deletedLine(facts, recovery).view());
   if (steps_.wantsSteps()) {
     wordDoubtfulSectors(facts, recovery, [this](std::string_view line) {
       Message step;
@@ -482,8 +432,7 @@ void JsonRenderer::outputWritten(std::string_view outputName, std::uint64_t byte
 void JsonRenderer::usageText(std::string_view text) {
   startDocument();
   if (entries_ == Entries::Open) closeEntries();
-  document_.raw(",\"usage\":");
-  document_.string(text);
+  document_.string("usage", text);
 }
 
 void JsonRenderer::inputRefused(std::string_view what, std::string_view text, std::string_view limit) {
@@ -587,11 +536,10 @@ void JsonRenderer::step(const VolumeStep& step) {
 void JsonRenderer::failureSummary(int failedFiles, int files) {
   closeEntries();
   startDocument();
-  document_.raw(",\"summary\":{\"failed_files\":");
-  document_.number(failedFiles);
-  document_.raw(",\"files\":");
-  document_.number(files);
-  document_.raw('}');
+  document_.beginObject("summary");
+  document_.number("failed_files", failedFiles);
+  document_.number("files", files);
+  document_.end();
   Message message;
   wordFailureSummary(message, failedFiles, files);
   runMessage(message.view());
@@ -604,35 +552,22 @@ void JsonRenderer::healthReported(const HealthReport& report) {
 }
 
 void JsonRenderer::writeCheck(const HealthReport& report) {
-  document_.raw(",\"check\":{\"free_sectors\":");
-  document_.number(report.freeSectors);
-  document_.raw(",\"dos_on_disk\":");
-  document_.boolean(report.dosOnDisk);
-  document_.raw(",\"problems\":");
-  document_.boolean(report.problems());
-  document_.raw(",\"findings\":[");
-  bool firstFinding = true;
+  document_.beginObject("check");
+  document_.number("free_sectors", report.freeSectors);
+  document_.boolean("dos_on_disk", report.dosOnDisk);
+  document_.boolean("problems", report.problems());
+  document_.beginArray("findings");
   for (const HealthFinding& finding : report.findings) {
-    document_.raw(firstFinding ? std::string_view("{\"kind\":") : std::string_view(",{\"kind\":"));
-    firstFinding = false;
-    document_.string(findingName(finding.kind));
-    if (!finding.file.empty()) {
-      document_.raw(",\"file\":");
-      document_.string(withoutTrailingBlanks(finding.file.view()));
-    }
+    document_.beginObject();
+    document_.string("kind", findingName(finding.kind));
+    if (!finding.file.empty()) document_.string("file", withoutTrailingBlanks(finding.file.view()));
     if (!finding.otherFile.empty()) {
-      document_.raw(",\"other_file\":");
-      document_.string(withoutTrailingBlanks(finding.otherFile.view()));
+      document_.string("other_file", withoutTrailingBlanks(finding.otherFile.view()));
     }
     if (!finding.sectors.empty()) {
-      document_.raw(",\"sectors\":[");
-      bool firstSector = true;
-      for (SectorRef sector : finding.sectors) {
-        if (!firstSector) document_.raw(',');
-        firstSector = false;
-        document_.sectorPair(sector.track, sector.sector);
-      }
-      document_.raw(']');
+      document_.beginArray("sectors");
+      for (SectorRef sector : finding.sectors) document_.sectorPair(sector.track, sector.sector);
+      document_.end();
     }
     switch (finding.kind) {
       case FindingKind::ListChainBroken:
@@ -640,42 +575,29 @@ void JsonRenderer::writeCheck(const HealthReport& report) {
         // Where the link that broke stands: a list or a catalog sector, or
         // none when it is the entry's own link or the VTOC's.
         if (!finding.list.isNone()) {
-          document_.raw(finding.kind == FindingKind::ListChainBroken
-                            ? std::string_view(",\"list\":")
-                            : std::string_view(",\"catalog_sector\":"));
-          document_.sectorPair(finding.list.track, finding.list.sector);
+          document_.sectorPair(
+              finding.kind == FindingKind::ListChainBroken ? JsonKey("list") : JsonKey("catalog_sector"),
+              finding.list.track, finding.list.sector);
         }
-        document_.raw(",\"link\":");
-        document_.sectorPair(finding.fault.sector.track, finding.fault.sector.sector);
-        document_.raw(",\"fault\":");
-        document_.string(faultName(finding.fault.kind));
+        document_.sectorPair("link", finding.fault.sector.track, finding.fault.sector.sector);
+        document_.string("fault", faultName(finding.fault.kind));
         break;
       }
       case FindingKind::ListOffsetWrong:
-        document_.raw(",\"list\":");
-        document_.sectorPair(finding.list.track, finding.list.sector);
-        document_.raw(",\"offset_found\":");
-        document_.number(std::int64_t{finding.offsetFound});
-        document_.raw(",\"offset_expected\":");
-        document_.number(std::int64_t{finding.offsetExpected});
+        document_.sectorPair("list", finding.list.track, finding.list.sector);
+        document_.number("offset_found", std::int64_t{finding.offsetFound});
+        document_.number("offset_expected", std::int64_t{finding.offsetExpected});
         break;
       case FindingKind::EntryAfterNeverUsed:
-        document_.raw(",\"catalog_sector\":");
-        document_.sectorPair(finding.list.track, finding.list.sector);
-        document_.raw(",\"entry_index\":");
-        document_.number(finding.entryIndex);
+        document_.sectorPair("catalog_sector", finding.list.track, finding.list.sector);
+        document_.number("entry_index", finding.entryIndex);
         break;
       case FindingKind::CrossLinked:
         if (finding.claimants > 2) {
-          document_.raw(",\"more_files\":[");
-          bool firstName = true;
-          for (const FileName& name : finding.moreFiles) {
-            if (!firstName) document_.raw(',');
-            firstName = false;
-            document_.string(withoutTrailingBlanks(name.view()));
-          }
-          document_.raw("],\"claimants\":");
-          document_.number(finding.claimants);
+          document_.beginArray("more_files");
+          for (const FileName& name : finding.moreFiles) document_.string(withoutTrailingBlanks(name.view()));
+          document_.end();
+          document_.number("claimants", finding.claimants);
         }
         break;
       case FindingKind::UsedButMarkedFree:
@@ -683,17 +605,14 @@ void JsonRenderer::writeCheck(const HealthReport& report) {
       case FindingKind::UnreadableSectors:
         break;
     }
-    document_.raw('}');
+    document_.end();
   }
+  document_.end();
   // The report as the text mode words it, line by line.
-  document_.raw("],\"text\":[");
-  bool firstLine = true;
-  wordHealthReport(report, [this, &firstLine](std::string_view line) {
-    if (!firstLine) document_.raw(',');
-    firstLine = false;
-    document_.string(line);
-  });
-  document_.raw("]}");
+  document_.beginArray("text");
+  wordHealthReport(report, [this](std::string_view line) { document_.string(line); });
+  document_.end();
+  document_.end();
 }
 
 void JsonRenderer::runSucceeded() { steps_.runSucceeded(); }
@@ -704,19 +623,21 @@ void JsonRenderer::runEnded(int exitStatus) {
   closeEntries();
   startDocument();
   writeImage();
-  document_.raw(",\"messages\":[");
-  document_.raw(std::string_view(runMessages_, runMessagesSize_));
-  document_.raw(']');
-  if (runMessagesDropped_ > 0) {
-    document_.raw(",\"messages_dropped\":");
-    document_.number(runMessagesDropped_);
+  document_.beginArray("messages");
+  std::string_view messages(runMessages_, runMessagesSize_);
+  while (!messages.empty()) {
+    std::size_t end = messages.find(kRunMessageEnd);
+    document_.escapedString(messages.substr(0, end));
+    messages.remove_prefix(end + 1);
   }
-  document_.raw(",\"result\":{\"exit_status\":");
-  document_.number(exitStatus);
-  document_.raw(",\"ok\":");
-  document_.boolean(exitStatus == 0);
-  document_.raw("}}\n");
-  document_.flush();
+  document_.end();
+  if (runMessagesDropped_ > 0) document_.number("messages_dropped", runMessagesDropped_);
+  document_.beginObject("result");
+  document_.number("exit_status", exitStatus);
+  document_.boolean("ok", exitStatus == 0);
+  document_.end();
+  document_.end();
+  document_.endLine();
 }
 
 }  // namespace brackwater

@@ -125,18 +125,20 @@ class JsonRenderer final : public RunEvents {
   bool ended_ = false;
   bool imageWritten_ = false;
   Entries entries_ = Entries::NotYet;
-  bool firstEntry_ = true;
   bool dumpFiles_ = false;
   bool textFilesOnly_ = false;
   ImageFacts image_;
   OpenEntry entry_;
 
-  // The run's own messages, already JSON strings with commas between them,
-  // written at the end of the document. They are few; any that would not
-  // fit are counted instead.
+  // The run's own messages, written at the end of the document: each the
+  // inside of its JSON string, ended by a byte no such string holds. They
+  // are few; any that would not fit in the document's share of
+  // kRunMessagesCapacity are counted instead.
   static constexpr std::size_t kRunMessagesCapacity = 32768;
+  static constexpr char kRunMessageEnd = '\n';
   char runMessages_[kRunMessagesCapacity];
   std::size_t runMessagesSize_ = 0;
+  std::size_t runMessagesLength_ = 0;  // as the document will hold them
   int runMessagesDropped_ = 0;
 };
 

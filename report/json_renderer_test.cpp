@@ -466,6 +466,54 @@ TEST(JsonRenderer, CountsFreeSectorsAsTheVtocMarksThem) {
   }
 }
 
+// The run's messages are kept until the end within a fixed room: those
+// that would not fit are counted, and a shorter one after them still goes
+// in. A message fits while the room left holds six characters a byte and
+// its quotes and comma.
+TEST(JsonRenderer, RunMessagesPastTheirRoomAreCounted) {
+  const std::string note(1000, 'N');
+  const std::string quoted(1000, '"');  // two characters each in the document
+  struct Case {
+    const char* what;
+    std::vector<std::string> notes;
+    std::size_t kept;  // from the first
+    bool lastKept;     // the last one as well
+  };
+  std::vector<std::string> plain(40, note);
+  std::vector<std::string> thenShort = plain;
+  thenShort.push_back("short");
+  std::vector<std::string> escaped(20, quoted);
+  const std::vector<Case> cases = {
+      // 1003 characters each with its comma: the 28th finds 32768 - 27080
+      // characters left, fewer than 6003.
+      {"plain", plain, 27, false},
+      {"a short one after the dropped", thenShort, 27, true},
+      // 2003 each: the 14th finds 32768 - 26038 left, more than 6003, and
+      // the 15th 32768 - 28041, fewer.
+      {"escaped", escaped, 14, false},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    settings.imageName = kImage;
+    CapturingConsole output;
+    DiscardingConsole steps;
+    JsonRenderer renderer(output, steps);
+    renderer.settingsChosen(settings);
+    for (const std::string& text : c.notes) renderer.containerNote(text);
+    renderer.runEnded(1);
+    std::string error;
+    ASSERT_TRUE(testing::isOneLineJsonDocument(output.text(), &error)) << c.what << ": " << error;
+    JsonValue document = *testing::parseJson(output.text());
+    std::vector<std::string> expected(c.notes.begin(), c.notes.begin() + static_cast<std::ptrdiff_t>(c.kept));
+    if (c.lastKept) expected.push_back(c.notes.back());
+    std::vector<std::string> messages;
+    for (const JsonValue& message : document.at("messages").items) messages.push_back(message.text);
+    EXPECT_EQ(messages, expected) << c.what;
+    EXPECT_EQ(document.at("messages_dropped").number, static_cast<double>(c.notes.size() - expected.size()))
+        << c.what;
+  }
+}
+
 // ---- DELETED and CHECK, told to the renderer directly.
 
 TEST(JsonRenderer, DeletedEntriesAndHealthFindings) {

@@ -171,31 +171,31 @@ char* escapeJsonString(std::string_view text, char* into) {
   return into;
 }
 
-void JsonWriter::string(std::string_view text) {
+void JsonWriter::quoted(std::string_view text) {
   constexpr std::size_t kLongestPiece = (kCapacity - 2) / kJsonCharactersPerByte;
   if (text.size() <= kLongestPiece) {
     char* at = room(kJsonCharactersPerByte * text.size() + 2);
     *at++ = '"';
     at = escapeJsonString(text, at);
     *at++ = '"';
-    used_ = static_cast<std::size_t>(at - buffer_);
+    end_ = at;
     return;
   }
-  raw('"');
+  put('"');
   while (!text.empty()) {
     std::size_t end = pieceEnd(text, kLongestPiece);
     char* at = room(kJsonCharactersPerByte * end);
-    used_ = static_cast<std::size_t>(escapeJsonString(text.substr(0, end), at) - buffer_);
+    end_ = escapeJsonString(text.substr(0, end), at);
     text.remove_prefix(end);
   }
-  raw('"');
+  put('"');
 }
 
-void JsonWriter::longNumber(std::uint64_t value) {
+char* JsonWriter::longDigits(char* at, std::uint64_t value) {
   std::size_t digits = 1;
   while (digits <= kPowersOfTen.size() && value >= kPowersOfTen[digits - 1]) ++digits;
-  char* at = room(digits) + digits;
-  used_ += digits;
+  char* end = at + digits;
+  at = end;
   while (value >= 100) {
     at -= 2;
     std::memcpy(at, &kDecimalPairs[2 * (value % 100)], 2);
@@ -206,6 +206,7 @@ void JsonWriter::longNumber(std::uint64_t value) {
   } else {
     at[-1] = static_cast<char>('0' + value);
   }
+  return end;
 }
 
 }  // namespace brackwater

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,57 +50,231 @@ inline constexpr std::array<char, 200> kDecimalPairs = [] {
   return pairs;
 }();
 
-// The JSON text of one document on its way to a console. Whoever builds the
-// document says where commas and brackets go; the writer only spells the
-// values and keeps the bytes moving through its buffer.
+// The longest member name a JsonKey holds.
+inline constexpr std::size_t kLongestJsonKey = 60;
+
+// A member name: plain printable ASCII without '"' or '\', checked when
+// compiling, so that it goes into the text as it is.
+class JsonKey {
+ public:
+  template <std::size_t Size>
+  consteval JsonKey(const char (&name)[Size]) : name_(name, Size - 1) {  // implicit: a literal is the key
+    for (char c : name_) {
+      if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') throw "a member name needs no escaping";
+    }
+    if (name_.size() > kLongestJsonKey) throw "a member name too long";
+  }
+  constexpr std::string_view view() const { return name_; }
+
+ private:
+  std::string_view name_;
+};
+
+// The JSON text of one document on its way to a console. The writer knows
+// where it stands: which objects and arrays are open, and whether the one
+// open now has a member or element yet, so it places every comma, colon
+// and bracket itself. A value written with a key is a member of the object
+// open now; one written without is an element of the array open now (or
+// the document itself). Nothing is held but the bytes waiting in its
+// buffer: the document streams out as it is written.
+//
+// Each value first makes room in the buffer for all it can take, its name
+// and comma included, and then writes without further checks.
 class JsonWriter {
  public:
   explicit JsonWriter(Console& console) : console_(console) {}
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
-  // JSON text as it is: punctuation and member names.
-  void raw(std::string_view text) {
-    if (text.size() > kCapacity - used_) {
+  // Opening and closing objects and arrays; end() closes whichever of them
+  // was opened last. Up to kMostDepth may be open at once.
+  void beginObject() { push(separated(1), false); }
+  void beginObject(JsonKey key) { push(named(key, 1), false); }
+  void beginArray() { push(separated(1), true); }
+  void beginArray(JsonKey key) { push(named(key, 1), true); }
+  void end() {
+    char* at = room(1);
+    *at = (arrays_ & 1) != 0 ? ']' : '}';
+    end_ = at + 1;
+    members_ >>= 1;
+    arrays_ >>= 1;
+    --depth_;
+  }
+  // How many objects and arrays are open.
+  int depth() const { return depth_; }
+
+  // A string value, quoted and escaped.
+  void string(std::string_view text) {
+    finish(separated(0));
+    quoted(text);
+  }
+  void string(JsonKey key, std::string_view text) {
+    finish(named(key, 0));
+    quoted(text);
+  }
+  // The same for a string that is mostly a few plain characters, such as a
+  // type's letters: those are copied as they are, without the escaping
+  // pass.
+  void shortString(JsonKey key, std::string_view text) {
+    if (text.size() > kShortString) return string(key, text);
+    char* at = named(key, kShortString + 2);
+    bool plain = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      auto c = static_cast<unsigned char>(text[i]);
+      plain &= c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+      at[1 + i] = static_cast<char>(c);
+    }
+    if (!plain) {
+      finish(at);
+      return quoted(text);
+    }
+    at[0] = '"';
+    at[1 + text.size()] = '"';
+    finish(at + text.size() + 2);
+  }
+  // A string whose inside is already JSON text, as escapeJsonString wrote it.
+  void escapedString(std::string_view inside) {
+    char* at = separated(1);
+    *at = '"';
+    finish(at + 1);
+    put(inside);
+    put('"');
+  }
+  template <typename Number>
+  void number(Number value) {
+    finish(digits(separated(kMostDigits), value));
+  }
+  template <typename Number>
+  void number(JsonKey key, Number value) {
+    finish(digits(named(key, kMostDigits), value));
+  }
+  void boolean(JsonKey key, bool value) {
+    // Five bytes either way, the terminating zero after "true" included, so
+    // the copy is of a size known when compiling.
+    char* at = named(key, 5);
+    std::memcpy(at, value ? "true" : "false", 5);
+    finish(at + (value ? 4 : 5));
+  }
+  // Bytes as a string of upper-case hexadecimal digits, two per byte; the
+  // count is known when compiling (a catalog name's 30 bytes), so the loop
+  // unrolls into one table copy per byte.
+  template <std::size_t Count>
+  void hexString(JsonKey key, const std::uint8_t* bytes) {
+    finish(hexDigits<Count>(named(key, 2 * Count + 2), bytes));
+  }
+  template <std::size_t Count>
+  void hexString(const std::uint8_t* bytes) {
+    finish(hexDigits<Count>(separated(2 * Count + 2), bytes));
+  }
+  // A sector as [track, sector].
+  void sectorPair(int track, int sector) { finish(pair(separated(kPairRoom), track, sector)); }
+  void sectorPair(JsonKey key, int track, int sector) { finish(pair(named(key, kPairRoom), track, sector)); }
+
+  // Ends the line the document stands on and hands everything written so
+  // far to the console.
+  void endLine() {
+    put('\n');
+    flush();
+  }
+  // Hands everything written so far to the console.
+  void flush() {
+    if (end_ != buffer_) console_.write(std::string_view(buffer_, static_cast<std::size_t>(end_ - buffer_)));
+    end_ = buffer_;
+  }
+
+  static constexpr int kMostDepth = 63;
+
+ private:
+  static constexpr std::size_t kCapacity = 8192;
+  static constexpr std::size_t kShortString = 8;
+  static constexpr std::size_t kMostDigits = 20;  // 18446744073709551615, -9223372036854775808
+  static constexpr std::size_t kPairRoom = 2 * kMostDigits + 3;
+  // A member's comma, quoted name and colon.
+  static constexpr std::size_t kNameRoom = kLongestJsonKey + 4;
+
+  // Room for an element of `valueRoom` characters and the comma before it,
+  // when the array (or object) open now has one already; returns where the
+  // value goes.
+  char* separated(std::size_t valueRoom) {
+    char* at = room(1 + valueRoom);
+    *at = ',';
+    at += members_ & 1;
+    members_ |= 1;
+    return at;
+  }
+  // The same for a member: the comma, the member's name and the colon.
+  char* named(JsonKey key, std::size_t valueRoom) {
+    std::string_view text = key.view();
+    char* at = room(kNameRoom + valueRoom);
+    *at = ',';
+    at += members_ & 1;
+    members_ |= 1;
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    *at++ = ':';
+    return at;
+  }
+  // Everything up to `at` is written.
+  void finish(char* at) { end_ = at; }
+
+  void push(char* at, bool array) {
+    assert(depth_ < kMostDepth);
+    *at = array ? '[' : '{';
+    finish(at + 1);
+    members_ <<= 1;
+    arrays_ = arrays_ << 1 | (array ? 1u : 0u);
+    ++depth_;
+  }
+
+  void put(std::string_view text) {
+    if (text.size() > left()) {
       flush();
       if (text.size() > kCapacity) {
         console_.write(text);
         return;
       }
     }
-    std::memcpy(buffer_ + used_, text.data(), text.size());
-    used_ += text.size();
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
   }
-  void raw(char c) {
-    if (used_ == kCapacity) flush();
-    buffer_[used_++] = c;
+  void put(char c) {
+    if (left() == 0) flush();
+    *end_++ = c;
   }
-  // A string value, quoted and escaped.
-  void string(std::string_view text);
-  void number(std::uint64_t value) {
-    if (value >= 100) return longNumber(value);
-    char* at = room(2);
+  void quoted(std::string_view text);
+
+  static char* digits(char* at, std::uint64_t value) {
+    if (value >= 100) return longDigits(at, value);
     if (value < 10) {
       *at = static_cast<char>('0' + value);
-      used_ += 1;
-    } else {
-      std::memcpy(at, &kDecimalPairs[2 * value], 2);
-      used_ += 2;
+      return at + 1;
     }
+    std::memcpy(at, &kDecimalPairs[2 * value], 2);
+    return at + 2;
   }
-  void number(std::int64_t value) {
-    if (value < 0) raw('-');
-    number(value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
+  static char* digits(char* at, std::int64_t value) {
+    if (value >= 0) return digits(at, static_cast<std::uint64_t>(value));
+    *at = '-';
+    return digits(at + 1, 0 - static_cast<std::uint64_t>(value));
   }
-  void number(int value) { number(static_cast<std::int64_t>(value)); }
-  void boolean(bool value) { raw(value ? std::string_view("true") : std::string_view("false")); }
-  // Bytes as a string of upper-case hexadecimal digits, two per byte; the
-  // count is known when compiling (a catalog name's 30 bytes), so the loop
-  // unrolls into one table copy per byte.
+  static char* digits(char* at, int value) { return digits(at, static_cast<std::int64_t>(value)); }
+  static char* digits(char* at, std::uint8_t value) { return digits(at, std::uint64_t{value}); }
+  static char* digits(char* at, std::uint16_t value) { return digits(at, std::uint64_t{value}); }
+  static char* digits(char* at, std::uint32_t value) { return digits(at, std::uint64_t{value}); }
+  static char* longDigits(char* at, std::uint64_t value);
+  static char* pair(char* at, int track, int sector) {
+    *at = '[';
+    at = digits(at + 1, track);
+    *at = ',';
+    at = digits(at + 1, sector);
+    *at = ']';
+    return at + 1;
+  }
   template <std::size_t Count>
-  void hexString(const std::uint8_t* bytes) {
-    static_assert(2 * Count + 2 <= kCapacity);
-    char* at = room(2 * Count + 2);
+  static char* hexDigits(char* at, const std::uint8_t* bytes) {
+    static_assert(kNameRoom + 2 * Count + 2 <= kCapacity);
     *at++ = '"';
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -112,27 +287,8 @@ class JsonWriter {
     }
     for (; i < Count; ++i) std::memcpy(at + 2 * i, &kHexPairs[2 * std::size_t{bytes[i]}], 2);
     at[2 * Count] = '"';
-    used_ += 2 * Count + 2;
+    return at + 2 * Count + 1;
   }
-  // A sector as [track, sector].
-  void sectorPair(int track, int sector) {
-    raw('[');
-    number(track);
-    raw(',');
-    number(sector);
-    raw(']');
-  }
-
-  // Hands everything written so far to the console.
-  void flush() {
-    if (used_ > 0) console_.write(std::string_view(buffer_, used_));
-    used_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kCapacity = 8192;
-
-  void longNumber(std::uint64_t value);
 
   // The eight hexadecimal digits of four bytes read little-endian, in the
   // order of the bytes, as eight characters to store little-endian: each
@@ -149,13 +305,20 @@ class JsonWriter {
 
   // Room for `size` characters at the end of the buffer (size <= kCapacity).
   char* room(std::size_t size) {
-    if (size > kCapacity - used_) flush();
-    return buffer_ + used_;
+    if (size > left()) flush();
+    return end_;
   }
+  std::size_t left() const { return static_cast<std::size_t>(buffer_ + kCapacity - end_); }
 
   Console& console_;
+  // One bit for each open object or array, the one open now lowest, and
+  // one below it all for the document itself: whether it has a member or
+  // element yet, and whether it is an array.
+  std::uint64_t members_ = 0;
+  std::uint64_t arrays_ = 0;
+  int depth_ = 0;
   char buffer_[kCapacity];
-  std::size_t used_ = 0;
+  char* end_ = buffer_;  // where the next byte goes
 };
 
 }  // namespace brackwater

@@ -1,6 +1,6 @@
 // Bytes into JSON strings: every byte value, names the catalog can hold,
-// host names in and out of UTF-8; and the writer's numbers, hexadecimal and
-// strings longer than its buffer.
+// host names in and out of UTF-8; and the writer's numbers, hexadecimal,
+// commas and brackets, and strings longer than its buffer.
 
 #include "report/json_text.h"
 
@@ -103,22 +103,137 @@ std::string written(const std::function<void(JsonWriter&)>& write) {
 
 TEST(JsonText, WritesNumbersAndHexadecimal) {
   EXPECT_EQ(written([](JsonWriter& w) {
-              for (std::uint64_t n : {0u, 9u, 10u, 99u, 100u, 101u, 65535u, 143360u}) {
-                w.number(n);
-                w.raw(',');
-              }
+              w.beginArray();
+              for (std::uint64_t n : {0u, 9u, 10u, 99u, 100u, 101u, 65535u, 143360u}) w.number(n);
               w.number(std::numeric_limits<std::uint64_t>::max());
-              w.raw(',');
               w.number(std::numeric_limits<std::int64_t>::min());
-              w.raw(',');
               w.number(-7);
+              w.end();
             }),
-            "0,9,10,99,100,101,65535,143360,18446744073709551615,-9223372036854775808,-7");
+            "[0,9,10,99,100,101,65535,143360,18446744073709551615,-9223372036854775808,-7]");
   std::uint8_t bytes[30];
   for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 0x0A);
   std::string hex;
   for (std::uint8_t byte : bytes) hex += "0123456789ABCDEF"[byte >> 4], hex += "0123456789ABCDEF"[byte & 0xF];
-  EXPECT_EQ(written([&](JsonWriter& w) { w.hexString<30>(bytes); }), cat({"\"", hex, "\""}));
+  EXPECT_EQ(written([&](JsonWriter& w) {
+              w.beginArray();
+              w.hexString<30>(bytes);
+              w.hexString<3>(bytes);
+              w.end();
+            }),
+            cat({"[\"", hex, "\",\"", hex.substr(0, 6), "\"]"}));
+}
+
+// The writer places every comma, colon and bracket: members and elements
+// after nested objects and arrays, empty ones, and every kind of value in
+// both places.
+TEST(JsonText, PlacesCommasAndBrackets) {
+  struct Case {
+    const char* what;
+    std::function<void(JsonWriter&)> write;
+    std::string json;
+  };
+  const std::uint8_t bytes[] = {0xC1, 0x0F};
+  const std::vector<Case> cases = {
+      {"an empty object",
+       [](JsonWriter& w) {
+         w.beginObject();
+         w.end();
+       },
+       "{}"},
+      {"empty containers as members",
+       [](JsonWriter& w) {
+         w.beginObject();
+         w.beginArray("a");
+         w.end();
+         w.beginObject("o");
+         w.end();
+         w.beginArray("b");
+         w.end();
+         w.end();
+       },
+       R"({"a":[],"o":{},"b":[]})"},
+      {"every member",
+       [&](JsonWriter& w) {
+         w.beginObject();
+         w.string("s", "x\"y");
+         w.number("n", -3);
+         w.boolean("t", true);
+         w.boolean("f", false);
+         w.hexString<2>("h", bytes);
+         w.sectorPair("p", 17, 15);
+         w.end();
+       },
+       R"({"s":"x\"y","n":-3,"t":true,"f":false,"h":"C10F","p":[17,15]})"},
+      {"every element",
+       [&](JsonWriter& w) {
+         w.beginArray();
+         w.string("");
+         w.number(std::uint64_t{250});
+         w.hexString<1>(bytes);
+         w.sectorPair(0, 0);
+         w.escapedString("a\\u0001");
+         w.beginObject();
+         w.end();
+         w.beginArray();
+         w.end();
+         w.end();
+       },
+       R"(["",250,"C1",[0,0],"a\u0001",{},[]])"},
+      {"members after nested ones, nesting deep",
+       [](JsonWriter& w) {
+         w.beginObject();
+         w.beginArray("findings");
+         for (int i = 0; i < 2; ++i) {
+           w.beginObject();
+           w.beginArray("sectors");
+           w.sectorPair(i, 1);
+           w.sectorPair(i, 2);
+           w.end();
+           w.number("i", i);
+           w.end();
+         }
+         w.end();
+         w.beginObject("result");
+         w.boolean("ok", true);
+         w.end();
+         w.end();
+       },
+       R"({"findings":[{"sectors":[[0,1],[0,2]],"i":0},{"sectors":[[1,1],[1,2]],"i":1}],"result":{"ok":true}})"},
+  };
+  for (const Case& c : cases) {
+    std::string json = written([&](JsonWriter& w) {
+      c.write(w);
+      EXPECT_EQ(w.depth(), 0) << c.what;
+    });
+    EXPECT_EQ(json, c.json) << c.what;
+    std::string error;
+    EXPECT_TRUE(testing::parseJson(json, &error)) << c.what << ": " << error;
+  }
+}
+
+// An object stays open while what goes into it streams out: what was
+// written before a flush is on the console, and the commas after it still
+// come out right.
+TEST(JsonText, StreamsWhileObjectsAreOpen) {
+  CapturingConsole console;
+  JsonWriter writer(console);
+  writer.beginObject();
+  writer.beginArray("entries");
+  writer.beginObject();
+  writer.string("name", "HELLO");
+  writer.flush();
+  EXPECT_EQ(console.text(), R"({"entries":[{"name":"HELLO")");
+  writer.beginArray("messages");
+  writer.string("one");
+  writer.flush();
+  writer.string("two");
+  writer.end();
+  writer.end();
+  writer.end();
+  writer.end();
+  writer.endLine();
+  EXPECT_EQ(console.text(), "{\"entries\":[{\"name\":\"HELLO\",\"messages\":[\"one\",\"two\"]}]}\n");
 }
 
 // Strings longer than the buffer go in pieces; a piece never ends inside a
@@ -128,9 +243,9 @@ TEST(JsonText, LongStringsAreTheSameInPieces) {
   for (int i = 0; text.size() < 40000; ++i)
     text += i % 3 == 0 ? "\xE2\x82\xAC" : i % 3 == 1 ? "a\"\x01" : "\xF0\x9F\x98\x80";
   std::string document = written([&](JsonWriter& w) {
-    w.raw("{\"text\":");
-    w.string(text);
-    w.raw('}');
+    w.beginObject();
+    w.string("text", text);
+    w.end();
   });
   EXPECT_EQ(document, cat({"{\"text\":\"", escaped(text), "\"}"}));
   std::optional<testing::JsonValue> value = testing::parseJson(document);
