@@ -55,7 +55,7 @@ struct HealthFinding {
   std::vector<SectorOwner> moreOwners{};
   std::vector<FileName> moreFiles{};
   int claimants = 0;
-  int sectorsPerTrack = kMaxSectorsPerTrack;  // the disk's: which sectors follow one another
+  int sectorsPerTrack = kLargestSectorsPerTrack;  // the disk's: which sectors follow one another
   // The list of a list finding (for a broken chain: the list whose link
   // broke, (0, 0) for the entry's own link), the entry's catalog sector, or
   // for a broken catalog chain the catalog sector whose link broke ((0, 0)

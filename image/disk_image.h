@@ -3,24 +3,26 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "image/sector_status.h"
 
 namespace brackwater {
 
-// Sectors are 256 bytes on every Apple II 5.25" disk. The image holds at
-// most 40 tracks of 16 sectors; a standard DOS 3.3 disk is 35 x 16.
+// Sectors are 256 bytes on every Apple II 5.25" disk, blocks 512: two
+// sectors. A 5.25" track holds at most 16 sectors; a standard DOS 3.3 disk
+// is 35 x 16.
 inline constexpr std::size_t kSectorSize = 256;
-inline constexpr int kMaxTracks = 40;
-inline constexpr int kMaxSectorsPerTrack = 16;
-inline constexpr int kMaxSectors = kMaxTracks * kMaxSectorsPerTrack;
+inline constexpr std::size_t kBlockSize = 512;
+inline constexpr int kLargestSectorsPerTrack = 16;
 inline constexpr Geometry kDos33Geometry{35, 16};
 inline constexpr std::size_t kDiskImageSize = 35 * 16 * kSectorSize;  // 143,360: a DOS 3.3 dump
 
 using Sector = std::array<std::uint8_t, kSectorSize>;
 
-// A sector link as the disk stores it: track, then sector. (0, 0) means "no
-// sector", so track 0 sector 0 is never reached through a link.
+// A sector by track and sector number, as the disk's links name it. Some
+// file systems give (0, 0) a meaning of its own (DOS: no sector).
 struct SectorRef {
   std::uint8_t track = 0;
   std::uint8_t sector = 0;
@@ -34,17 +36,22 @@ inline std::uint16_t readWord(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-// What asking for a sector gives.
+// What asking for a sector or a block gives.
 enum class SectorAccess : std::uint8_t {
   Found,       // the sector's bytes
-  NoSector,    // the link is (0, 0)
   OffTheDisk,  // the track or the sector lies past the volume's geometry
   Unreadable,  // the container could not give the sector's bytes
 };
 
+// A 512-byte block, gathered from its two sectors.
+struct BlockLookup {
+  SectorAccess access = SectorAccess::OffTheDisk;
+  SectorStatus status = SectorStatus::Read;  // why an unreadable half is missing
+};
+
 struct SectorLookup {
   const Sector* sector = nullptr;  // only when found
-  SectorAccess access = SectorAccess::NoSector;
+  SectorAccess access = SectorAccess::OffTheDisk;
   SectorStatus status = SectorStatus::Read;  // why an unreadable sector is missing
 };
 
@@ -60,13 +67,19 @@ class TrackSource {
 
 // The whole volume in memory, in DOS logical sector order: sector s of track
 // t starts at byte (t * sectorsPerTrack + s) * 256, with a status for every
-// sector. Filled by the loader, then only read.
+// sector; as many tracks as the container hands over. Filled by the loader,
+// then only read. Blocks of 512 bytes are read through ProDOS's sector
+// order: block b of a 16-sector disk is two sectors of track b / 8.
 class DiskImage {
  public:
-  std::uint8_t* bytes() { return sectors_[0].data(); }
-  const std::uint8_t* bytes() const { return sectors_[0].data(); }
+  // No room yet: the loader resets it to the shape of what it loads.
+  constexpr DiskImage() = default;
+  // A volume of this shape, all zeros.
+  explicit DiskImage(Geometry geometry) { reset(geometry); }
+
+  std::uint8_t* bytes() { return sectors_.get()->data(); }
+  const std::uint8_t* bytes() const { return sectors_.get()->data(); }
   Geometry geometry() const { return geometry_; }
-  void setGeometry(Geometry geometry) { geometry_ = geometry; }
 
   bool contains(SectorRef ref) const {
     return ref.track < geometry_.tracks && ref.sector < geometry_.sectorsPerTrack;
@@ -76,34 +89,35 @@ class DiskImage {
   // The sector in place, with no check at all: for sectors known to be found.
   const Sector& sectorAt(SectorRef ref) const { return sectors_[static_cast<std::size_t>(indexOf(ref))]; }
 
-  // The one way to reach a sector by its link.
+  // The one way to reach a sector by its number.
   SectorLookup lookup(SectorRef ref) const {
     if (!contains(ref)) return {nullptr, SectorAccess::OffTheDisk, SectorStatus::Read};
-    if (ref.isNone()) return {nullptr, SectorAccess::NoSector, SectorStatus::Read};
     if (source_ != nullptr) decodeOnce(ref);
     std::size_t index = static_cast<std::size_t>(indexOf(ref));
     if (statuses_[index] != SectorStatus::Read) return {nullptr, SectorAccess::Unreadable, statuses_[index]};
     return {&sectors_[index], SectorAccess::Found, SectorStatus::Read};
   }
 
-  // The status of a sector the volume contains, decoding its track if need be.
+  // How many 512-byte blocks the volume holds: eight a track on a 16-sector
+  // disk, none on a 13-sector one.
+  std::uint32_t blockCount() const;
+  // Block `block` into `into` (512 bytes): its first half from the sector
+  // ProDOS order puts there, its second from the next.
+  BlockLookup readBlock(std::uint32_t block, std::uint8_t* into) const;
+
+  // The status of a sector the volume contains, decoding it if need be.
   SectorStatus statusOf(SectorRef ref) const {
     if (source_ != nullptr) decodeOnce(ref);
     return statuses_[static_cast<std::size_t>(indexOf(ref))];
   }
-  // Ready for a new volume: every sector read, no track source.
-  void reset(Geometry geometry) {
-    geometry_ = geometry;
-    statuses_.fill(SectorStatus::Read);
-    decoded_.fill(false);
-    lenientSectors_ = 0;
-    source_ = nullptr;
-  }
+  // Ready for a new volume of this shape: room for its sectors (zeros), every
+  // sector read, no track source.
+  void reset(Geometry geometry);
   void markUnreadable(int index, SectorStatus status) { statuses_[static_cast<std::size_t>(index)] = status; }
-  // Tracks come from `source` as they are first needed; null: all are loaded.
+  // Sectors come from `source` as they are first needed; null: all are loaded.
   void attachTrackSource(const TrackSource* source) { source_ = source; }
   void detachTrackSource() { source_ = nullptr; }
-  // How many of the volume's sectors could not be read, every track decoded.
+  // How many of the volume's sectors could not be read, every sector decoded.
   int unreadableSectorCount() const {
     decodeAllTracks();
     int unreadable = 0;
@@ -113,7 +127,7 @@ class DiskImage {
     return unreadable;
   }
   // How many of the volume's sectors were read with odd epilogues, every
-  // track decoded.
+  // sector decoded.
   int lenientSectorCount() const {
     decodeAllTracks();
     return lenientSectors_;
@@ -136,12 +150,17 @@ class DiskImage {
     lenientSectors_ += source_->decodeSector(ref.track, ref.sector, sectors_[index].data(), statuses_[index]);
   }
 
-  mutable std::array<Sector, kMaxSectors> sectors_{};  // sectors decoded on demand land here
-  mutable std::array<SectorStatus, kMaxSectors> statuses_{};
-  mutable std::array<bool, kMaxSectors> decoded_{};
+  // Room for the sectors, one status and one "decoded yet" mark each; the
+  // room of a large volume comes as pages the system zeroes.
+  struct Free {
+    void operator()(void* room) const { std::free(room); }
+  };
+  std::unique_ptr<Sector[], Free> sectors_;  // sectors decoded on demand land here
+  std::unique_ptr<SectorStatus[], Free> statuses_;
+  std::unique_ptr<bool[], Free> decoded_;
   mutable int lenientSectors_ = 0;
   const TrackSource* source_ = nullptr;
-  Geometry geometry_ = kDos33Geometry;
+  Geometry geometry_{0, 0};
 };
 
 }  // namespace brackwater

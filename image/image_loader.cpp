@@ -131,7 +131,7 @@ bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, 
     image.attachTrackSource(&load.tracks);
   } else {
     std::size_t trackBytes = static_cast<std::size_t>(geometry.sectorsPerTrack) * kSectorSize;
-    std::array<SectorStatus, kMaxSectorsPerTrack> statuses{};
+    std::array<SectorStatus, kLargestSectorsPerTrack> statuses{};
     for (int track = 0; track < geometry.tracks; ++track) {
       container.decodeTrack(track, image.bytes() + static_cast<std::size_t>(track) * trackBytes, statuses.data());
       for (int sector = 0; sector < geometry.sectorsPerTrack; ++sector) {

@@ -34,7 +34,7 @@ struct Load {
   bool loaded;
   std::string output;
   bool streamLeftOpen;
-  std::unique_ptr<DiskImage> image = std::make_unique<DiskImage>();
+  std::unique_ptr<DiskImage> image = std::make_unique<DiskImage>(kDos33Geometry);
 };
 
 Load load(FileSystem& files, const std::string& imageName, bool verbose) {

@@ -189,7 +189,7 @@ std::span<std::uint8_t> DiskBuilder::sector(SectorRef at) {
 }
 
 std::unique_ptr<DiskImage> DiskBuilder::diskImage() const {
-  auto disk = std::make_unique<DiskImage>();
+  auto disk = std::make_unique<DiskImage>(kDos33Geometry);
   std::memcpy(disk->bytes(), image_.data(), kDiskImageSize);
   return disk;
 }

@@ -1,4 +1,5 @@
 #include "fs/dos/catalog_walk.h"
+#include "fs/dos/format.h"
 #include "fs/dos/locate_sector.h"
 
 #include <bitset>

@@ -68,6 +68,12 @@ bool DosVolume::walk(VolumeEntryStep step) {
 
 HealthReport DosVolume::checkHealth() { return checkVolumeHealth(image_); }
 
-bool holdsDosVolume(const DiskImage& image, VolumeEvents& events) { return checkVolume(image, events); }
+bool holdsDosVolume(const DiskImage& image, VolumeEvents& events) {
+  // No DOS volume is larger than 40 tracks of 16 sectors; the containers
+  // that hand over a 5.25" disk give no more.
+  Geometry geometry = image.geometry();
+  if (geometry.tracks > kMaxTracks || geometry.sectorsPerTrack > kMaxSectorsPerTrack) return false;
+  return checkVolume(image, events);
+}
 
 }  // namespace brackwater

@@ -9,6 +9,16 @@
 
 #include "image/disk_image.h"
 
+namespace brackwater {
+
+// The largest DOS volume: 40 tracks of 16 sectors (the VTOC's free map has
+// room for 50, but no DOS formats more than 40).
+inline constexpr int kMaxTracks = 40;
+inline constexpr int kMaxSectorsPerTrack = 16;
+inline constexpr int kMaxSectors = kMaxTracks * kMaxSectorsPerTrack;
+
+}  // namespace brackwater
+
 namespace brackwater::format {
 
 // ---- The volume table of contents.

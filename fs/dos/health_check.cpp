@@ -1,4 +1,5 @@
 #include "fs/dos/health_check.h"
+#include "fs/dos/format.h"
 
 #include <algorithm>
 #include <array>

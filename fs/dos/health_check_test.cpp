@@ -303,7 +303,7 @@ TEST(HealthCheckCounts, FreeSectorsAndDos) {
 // map bytes: sector 12 is bit 7 of the first byte, sector 0 bit 3 of the
 // second.
 TEST(HealthCheckCounts, ThirteenSectorMap) {
-  auto image = std::make_unique<DiskImage>();
+  auto image = std::make_unique<DiskImage>(kDos33Geometry);
   image->reset({35, 13});
   std::uint8_t* vtoc = image->bytes() + std::size_t{17 * 13} * kSectorSize;
   for (std::size_t track = 0; track < 35; ++track) {

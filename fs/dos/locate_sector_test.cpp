@@ -14,7 +14,7 @@ namespace {
 // Every sector of the disk filled with a byte of its own, so a sector read
 // from the wrong place shows.
 std::unique_ptr<DiskImage> numberedDisk() {
-  auto image = std::make_unique<DiskImage>();
+  auto image = std::make_unique<DiskImage>(kDos33Geometry);
   for (std::size_t i = 0; i < kDiskImageSize; ++i) {
     image->bytes()[i] = static_cast<std::uint8_t>(i / kSectorSize * 7 + i % 3);
   }

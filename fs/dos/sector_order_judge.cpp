@@ -41,6 +41,7 @@ bool soundEntry(const DiskImage& image, SectorView view, const std::uint8_t* ent
 }  // namespace
 
 const Sector* sectorThrough(const DiskImage& image, SectorView view, SectorRef ref) {
+  if (ref.isNone()) return nullptr;
   if (view == SectorView::OtherOrder && ref.sector < kProdosPositionOfDosSector.size()) {
     ref.sector = kProdosPositionOfDosSector[ref.sector];
   }

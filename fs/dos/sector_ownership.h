@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fs/dos/format.h"
 #include "image/disk_image.h"
 #include "fs/dos/catalog_entry.h"
 #include "fs/fault.h"
