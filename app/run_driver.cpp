@@ -49,7 +49,7 @@ namespace {
 // as far as it is known while the walk goes on.
 bool entryFails(Extraction& run, const FileEntry& facts) {
   if (!run.settings.keepGoing) return false;
-  ++run.failedFiles;
+  ++run.tally.failedFiles;
   run.events.entryFailed(facts);
   return true;
 }
@@ -62,7 +62,7 @@ bool processEntry(Extraction& run, VolumeEntry& entry) {
   if (state == VolumeEntry::State::Deleted) return processDeletedEntry(run, entry);
   FileEntry facts = entry.describe();
   run.events.entryStarted(facts);
-  ++run.liveFiles;
+  ++run.tally.liveFiles;
   bool keepGoing = run.settings.keepGoing;
   switch (entry.open(facts)) {
     case FactsOutcome::Failed:
@@ -75,14 +75,14 @@ bool processEntry(Extraction& run, VolumeEntry& entry) {
     case FactsOutcome::Ready:
       break;
   }
-  bool failedBefore = run.outputFailed;
-  run.outputFailed = false;
+  bool failedBefore = run.tally.outputFailed;
+  run.tally.outputFailed = false;
   bool exported = exportFile(run, facts);
-  bool notWritten = run.outputFailed;
-  run.outputFailed = failedBefore || notWritten;
+  bool notWritten = run.tally.outputFailed;
+  run.tally.outputFailed = failedBefore || notWritten;
   if (!exported) return entryFails(run, facts);
   run.events.entryListed(facts);
-  if (keepGoing && notWritten) ++run.failedFiles;
+  if (keepGoing && notWritten) ++run.tally.failedFiles;
   return true;
 }
 
@@ -109,12 +109,12 @@ namespace {
 
 bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files, StreamSlots& slots) {
   DiskImage& image = diskImage;
-  Extraction run{settings, events, files, slots, std::nullopt};
+  Extraction run{settings, events, files, slots};
   containerTracks.container.reset();
   containerTracks.name = {};
   containerTracks.wholeDump = false;
   if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks, &catalogOrderJudge()}, image,
-                     run.imageIdentity)) {
+                     run.output.imageIdentity)) {
     return false;
   }
   // A container may hold something else than a DOS volume: say what, once.
@@ -144,15 +144,15 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   run.reader = &volume->reader();
   bool walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
   // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
-  if (settings.buildsLibraryPair() && !finishLibraryPair(run)) run.outputFailed = true;
-  if (run.failedFiles > 0) events.failureSummary(run.failedFiles, run.liveFiles);
+  if (settings.buildsLibraryPair() && !finishLibraryPair(run)) run.tally.outputFailed = true;
+  if (run.tally.failedFiles > 0) events.failureSummary(run.tally.failedFiles, run.tally.liveFiles);
   bool healthy = true;
   if (settings.check) {
     HealthReport report = volume->checkHealth();
     events.healthReported(report);
     healthy = !report.problems();
   }
-  return walked && !run.outputFailed && run.failedFiles == 0 && healthy;
+  return walked && !run.tally.outputFailed && run.tally.failedFiles == 0 && healthy;
 }
 
 // Text that never reached standard output fails the run, whatever the run

@@ -14,6 +14,8 @@
 #include "extract/exporter.h"
 #include "extract/extraction.h"
 #include "extract/raw_exporter.h"
+#include "fs/dos/dos_volume.h"
+#include "fs/dos/file_facts.h"
 #include "fs/dos/track_sector_map.h"
 
 namespace brackwater::bench {
@@ -33,10 +35,12 @@ void writeOneFile(benchmark::State& state, Source source) {
   DiscardingFileSystem files;
   StreamSlots slots;
   auto map = std::make_unique<TrackSectorMap>();
-  Extraction run{settings, *disk.image, *map, events, files, slots, std::nullopt};
+  Extraction run{settings, events, files, slots};
+  DosFileReader reader(*disk.image, events, *map);
+  run.reader = &reader;
 
   FileEntry facts = describeEntry(entry);
-  if (readFileFacts(*disk.image, events, *map, facts) != FactsOutcome::Ready) {
+  if (readFileFacts(*disk.image, events, *map, entry, facts) != FactsOutcome::Ready) {
     state.SkipWithError("cannot plan the file");
     return;
   }
@@ -65,12 +69,11 @@ void fullCatalogRun(benchmark::State& state, Mode mode) {
   TextRenderer events(console);
   DiscardingFileSystem files;
   StreamSlots slots;
-  auto map = std::make_unique<TrackSectorMap>();
-  Extraction run{settings, *disk.image, *map, events, files, slots, std::nullopt};
+  Extraction run{settings, events, files, slots};
+  DosVolume volume(*disk.image, events);
+  run.reader = &volume.reader();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(walkCatalog(*disk.image, events, [&run](const CatalogEntry& entry) {
-      return processCatalogEntry(run, entry);
-    }));
+    benchmark::DoNotOptimize(volume.walk([&run](VolumeEntry& entry) { return processEntry(run, entry); }));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(disk.files.size()));
   if (mode != Mode::List) state.SetBytesProcessed(static_cast<std::int64_t>(files.taken()));

@@ -21,12 +21,12 @@ void BM_TextLengthScan(benchmark::State& state) {
   TextRenderer events(console);
   auto map = std::make_unique<TrackSectorMap>();
   FileEntry facts = describeEntry(entry);
-  if (readFileFacts(*disk.image, events, *map, facts) != FactsOutcome::Ready) {
+  if (readFileFacts(*disk.image, events, *map, entry, facts) != FactsOutcome::Ready) {
     state.SkipWithError("no map");
     return;
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(readFileFacts(*disk.image, events, *map, facts));
+    benchmark::DoNotOptimize(readFileFacts(*disk.image, events, *map, entry, facts));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * facts.dataLength);

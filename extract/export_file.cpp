@@ -17,9 +17,9 @@ bool isWritten(const RunSettings& settings, const FileEntry& facts, const WriteP
 
 // The output would replace the very file the disk is being read from.
 bool isTheDiskImage(Extraction& run, const OutputName& outputName) {
-  if (!run.imageIdentity) return false;
+  if (!run.output.imageIdentity) return false;
   std::optional<FileIdentity> output = run.files.identify(outputName.c_str());
-  return output && *output == *run.imageIdentity;
+  return output && *output == *run.output.imageIdentity;
 }
 
 // The name planned from a host name that cannot be written as it is, and
@@ -34,7 +34,7 @@ struct Substitution {
 // run replaces another and each keeps its extension. One line says what the
 // file was to be called and what it is called, whichever rule renamed it.
 void keepApartFromEarlierFiles(Extraction& run, WritePlan& plan, const Substitution* substitution) {
-  bool taken = !run.writtenNames.empty() && run.writtenNames.count(std::string(plan.outputName.view())) != 0;
+  bool taken = !run.output.writtenNames.empty() && run.output.writtenNames.count(std::string(plan.outputName.view())) != 0;
   if (taken) {
     std::string_view name = plan.outputName.view();
     std::string_view stem = name.substr(0, name.size() - plan.extensionLength);
@@ -43,7 +43,7 @@ void keepApartFromEarlierFiles(Extraction& run, WritePlan& plan, const Substitut
     for (int number = 2;; ++number) {
       given.clear();
       given << stem << '~' << Decimal{number} << extension;
-      if (run.writtenNames.count(std::string(given.view())) == 0) break;
+      if (run.output.writtenNames.count(std::string(given.view())) == 0) break;
     }
     if (substitution == nullptr) run.events.outputRenamed(name, given.view(), RenameReason::AlreadyWritten);
     plan.outputName = given;
@@ -63,7 +63,7 @@ bool exportChecked(Extraction& run, const Exporter& exporter, const FileEntry& f
   if (!intoLibraryPair) keepApartFromEarlierFiles(run, plan, substitution);
   if (!intoLibraryPair && isTheDiskImage(run, plan.outputName)) {
     run.events.output(OutputEvent::IsTheDiskImage, plan.outputName.view());
-    run.outputFailed = true;
+    run.tally.outputFailed = true;
     return true;
   }
   if (run.events.wantsSteps()) run.events.output(OutputEvent::Opening, plan.outputName.view());
@@ -75,7 +75,7 @@ bool exportChecked(Extraction& run, const Exporter& exporter, const FileEntry& f
 void reportUnopenedOutput(Extraction& run, const OutputName& outputName) {
   run.events.output(OutputEvent::CannotOpen, outputName.view());
   if (run.events.wantsSteps()) run.events.hostReason(run.files.lastError());
-  run.outputFailed = true;
+  run.tally.outputFailed = true;
 }
 
 const Exporter& exporterFor(const RunSettings& settings) {
@@ -90,6 +90,8 @@ const Exporter& exporterFor(const RunSettings& settings) {
 }
 
 bool exportFile(Extraction& run, const FileEntry& facts, std::string_view nameSuffix) {
+  // A listing writes nothing, and unless it shows every step says nothing of it.
+  if (!run.settings.dumpFiles && !run.events.wantsSteps()) return true;
   const Exporter& exporter = exporterFor(run.settings);
   WritePlan plan = planCopy(facts, run.settings);
   plan.outputName << nameSuffix;

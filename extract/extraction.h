@@ -23,22 +23,35 @@ struct ExportBuffers {
   std::vector<std::uint8_t> png;
 };
 
+// What the run keeps of the files it writes: none replaces the image or an
+// earlier output, and each is written under a temporary name first.
+struct OutputRecord {
+  std::optional<FileIdentity> imageIdentity;  // no output file may replace the image
+  // The output names written so far: a later file never replaces an earlier one.
+  std::unordered_set<std::string> writtenNames{};
+  std::string temporaryPath{};     // of the output being written
+  std::uint64_t bytesWritten = 0;  // to the output being written, for its report
+};
+
+// The run's tally: what decides its exit status beyond the walk itself.
+struct RunTally {
+  // A file that was to be written and was not fails the run at its end.
+  bool outputFailed = false;
+  // KEEPGOING's count: live files met, and those that failed.
+  int liveFiles = 0;
+  int failedFiles = 0;
+};
+
 // What every per-file step of a run works with: the settings, the run's
-// events, the host's files and the stream slots, and once the volume is
-// open, the reader of the file at hand.
+// events, the host's files and the stream slots, the record of outputs and
+// the tally, and once the volume is open, the reader of the file at hand.
 struct Extraction {
   const RunSettings& settings;
   RunEvents& events;
   FileSystem& files;
   StreamSlots& slots;
-  std::optional<FileIdentity> imageIdentity;  // no output file may replace the image
-
-  // A file that was to be written and was not fails the run at its end.
-  bool outputFailed = false;
-  // The output names written so far: a later file never replaces an earlier one.
-  std::unordered_set<std::string> writtenNames{};
-  std::string temporaryPath{};  // of the output being written
-  std::uint64_t bytesWritten = 0;  // to the output being written, for its report
+  OutputRecord output{};
+  RunTally tally{};
 
   ExportBuffers buffers{};
 
@@ -46,10 +59,6 @@ struct Extraction {
   LibraryPairBuild libraryPair{};
 
   FileReader* reader = nullptr;  // reads the file being written
-
-  // KEEPGOING's count: live files met, and those that failed.
-  int liveFiles = 0;
-  int failedFiles = 0;
 };
 
 }  // namespace brackwater

@@ -58,7 +58,7 @@ class FileWriterTest : public ::testing::Test {
     events_ = std::make_unique<testing::PrintedEvents>(settings.verbose);
     EXPECT_TRUE(buildTrackSectorMap(*map_, *image_, events_->renderer, firstList));
     events_->console.clear();
-    Extraction run{settings, events_->renderer, files, slots, std::nullopt};
+    Extraction run{settings, events_->renderer, files, slots};
     DosFileReader reader(*image_, events_->renderer, *map_);
     run.reader = &reader;
     // The entry as the catalog would hold it: the type, "OUT", two sectors.

@@ -12,25 +12,25 @@ bool finishOutput(Extraction& run, const OutputName& outputName) {
 }
 
 OutputFile* openOutput(Extraction& run, const OutputName& outputName) {
-  run.slots.outputStream = run.files.createBeside(outputName.c_str(), run.temporaryPath);
-  run.bytesWritten = 0;
+  run.slots.outputStream = run.files.createBeside(outputName.c_str(), run.output.temporaryPath);
+  run.output.bytesWritten = 0;
   if (!run.slots.outputStream) reportUnopenedOutput(run, outputName);
   return run.slots.outputStream.get();
 }
 
 bool closeOutput(Extraction& run, const OutputName& outputName, bool whole) {
   whole = whole && finishOutput(run, outputName);
-  if (whole && !run.files.moveOver(run.temporaryPath.c_str(), outputName.c_str())) {
+  if (whole && !run.files.moveOver(run.output.temporaryPath.c_str(), outputName.c_str())) {
     run.events.output(OutputEvent::WriteFailed, outputName.view());
     whole = false;
   }
   if (!whole) {
     run.slots.outputStream.reset();
-    run.files.removeFile(run.temporaryPath.c_str());
+    run.files.removeFile(run.output.temporaryPath.c_str());
     return false;
   }
-  run.writtenNames.emplace(outputName.view());
-  run.events.outputWritten(outputName.view(), run.bytesWritten);
+  run.output.writtenNames.emplace(outputName.view());
+  run.events.outputWritten(outputName.view(), run.output.bytesWritten);
   return true;
 }
 

@@ -39,11 +39,11 @@ bool PrintshopExporter::write(Extraction& run, const FileEntry& facts, WritePlan
   const auto* nameBytes = reinterpret_cast<const std::uint8_t*>(nameRecord.data());
   if (plan.writeLength == kPrintshopLongPicture) plan.skipBytes += kPrintshopLongPictureLead;
   plan.writeLength = kPictureRecordSize;
-  run.bytesWritten = 0;
+  run.output.bytesWritten = 0;
   if (pair.nameFile->write(nameBytes, nameRecord.size()) != nameRecord.size()) {
     run.events.output(OutputEvent::WriteFailed, plan.outputName.view());
   } else if (writeChunks(run, facts, plan, *pair.dataFile)) {
-    run.events.outputWritten(plan.outputName.view(), run.bytesWritten);
+    run.events.outputWritten(plan.outputName.view(), run.output.bytesWritten);
     return true;
   }
   pair.failure = Failure::WriteFailed;

@@ -24,7 +24,7 @@ bool writeChunks(Extraction& run, const FileEntry& facts, WritePlan& plan, Outpu
       run.events.output(OutputEvent::WriteFailed, plan.outputName.view());
       return false;
     }
-    run.bytesWritten += size;
+    run.output.bytesWritten += size;
     plan.writeLength -= length;
   }
   return true;
@@ -44,7 +44,7 @@ bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const Li
   BoundedText<ListingLine::kCapacity + 5> trailer;
   trailer << '\x1A' << "\r\n" << listingLine.view() << "\r\n";
   if (out.write(reinterpret_cast<const std::uint8_t*>(trailer.c_str()), trailer.size()) == trailer.size()) {
-    run.bytesWritten += trailer.size();
+    run.output.bytesWritten += trailer.size();
     return true;
   }
   run.events.output(OutputEvent::WriteFailed, outputName.view());

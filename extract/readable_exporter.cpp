@@ -65,7 +65,7 @@ bool writeWhole(Extraction& run, const OutputName& outputName, std::span<const s
   OutputFile* out = openOutput(run, outputName);
   if (out == nullptr) return true;
   bool whole = out->write(bytes.data(), bytes.size()) == bytes.size();
-  if (whole) run.bytesWritten += bytes.size();
+  if (whole) run.output.bytesWritten += bytes.size();
   if (!whole) run.events.output(OutputEvent::WriteFailed, outputName.view());
   return closeOutput(run, outputName, whole);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "host/bounded_text.h"
 
@@ -36,9 +37,6 @@ struct FileKind {
   Exact exact = Exact::Other;
 };
 
-// The type letters a listing shows for an entry: at most eight.
-using TypeLetters = BoundedText<8>;
-
 // One entry of a volume, whatever its file system: its names and type as
 // the entry holds them, and once the file has been opened, its header
 // words and its true length. Listing, writing and exports all read these
@@ -50,7 +48,7 @@ struct FileEntry {
   std::array<std::uint8_t, kFileNameLength> storedName{};
 
   std::uint8_t nativeType = 0;  // the type as the file system stores it (DOS: the type byte, lock bit too)
-  TypeLetters typeLetters;      // the type as the listing shows it
+  std::string_view typeLetters;  // the type as the listing shows it (text of static storage)
   FileKind kind;
   // The type in ProDOS terms, which every file system can be mapped to.
   std::uint8_t fileType = 0;

@@ -209,7 +209,7 @@ void JsonRenderer::writeEntryHead(const FileEntry& facts) {
   char name[kFileNameLength];
   document_.string("name", storedName(facts, entry_.deleted, name));
   document_.hexString<kFileNameLength>("raw_name", facts.storedName.data());
-  document_.shortString("type_letters", facts.typeLetters.view());
+  document_.shortString("type_letters", facts.typeLetters);
   document_.number("type_byte", int{facts.nativeType});
   document_.boolean("locked", facts.locked);
   document_.number("sector_count", int{facts.sectorCount});

@@ -5,7 +5,7 @@
 namespace brackwater {
 ListingLine listingHead(const FileEntry& facts) {
   ListingLine line;
-  line << (facts.locked ? '*' : ' ') << facts.typeLetters.view() << ' '
+  line << (facts.locked ? '*' : ' ') << facts.typeLetters << ' '
        << ZeroPadded{facts.sectorCount, 3} << ' ' << facts.shownName.view();
   return line;
 }

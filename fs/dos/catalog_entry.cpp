@@ -1,6 +1,7 @@
 #include "fs/dos/catalog_entry.h"
 
 #include <array>
+#include <cstring>
 
 namespace brackwater {
 
@@ -91,6 +92,14 @@ FileName catalogName(const CatalogEntry& entry) {
 FileName fixedName(const FileName& catalogName) {
   std::string_view shown = catalogName.view();
   std::size_t length = shown.size();
+  // Blanks pad most of the field: step back over them eight at a time.
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+  while (length >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, shown.data() + length - 8, sizeof word);
+    if (word != kEightBlanks) break;
+    length -= 8;
+  }
   while (length > 0 && shown[length - 1] == ' ') --length;
   char fixed[kFileNameLength];
   for (std::size_t i = 0; i < length; ++i) {

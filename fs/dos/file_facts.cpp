@@ -60,7 +60,7 @@ FileEntry describeEntry(const CatalogEntry& entry) {
   std::memcpy(facts.storedName.data(), entry.nameBytes(), kFileNameLength);
   std::uint8_t type = entry.typeByte();
   facts.nativeType = type;
-  facts.typeLetters = TypeLetters(typeLettersOf(type));
+  facts.typeLetters = typeLettersOf(type);
   facts.kind = fileKindOf(type);
   facts.fileType = prodosFileTypeOf(type);
   facts.locked = entry.isLocked();

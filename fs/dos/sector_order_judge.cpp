@@ -1,6 +1,7 @@
 #include "fs/dos/sector_order_judge.h"
 
 #include <bitset>
+#include <cstring>
 
 #include "image/sector_order.h"
 #include "fs/dos/format.h"
@@ -14,16 +15,24 @@ bool onDiskOrNone(const DiskImage& image, SectorRef ref) { return ref.isNone() |
 // either (0, 0) or on the disk, and at least one pair naming a sector. A
 // sector of zeros, common on any disk, is no list here: in the wrong order
 // it would pass for one.
+// The pairs are looked at four at a time, as the 16-bit lanes of a word:
+// the track in a lane's low byte, the sector in its high byte. On a disk of
+// 16 sectors and T tracks a pair is on the disk when its sector has no bit
+// above the fourth and its track plus 256 - T stays below 256.
 bool looksLikeList(const DiskImage& image, const Sector& list) {
   if (!onDiskOrNone(image, {list[format::kListNextLink], list[format::kListNextLink + 1]})) return false;
-  bool namesASector = false;
-  for (int pair = 0; pair < format::kPairsPerList; ++pair) {
-    std::size_t at = format::kListFirstPair + 2 * static_cast<std::size_t>(pair);
-    SectorRef ref{list[at], list[at + 1]};
-    if (!onDiskOrNone(image, ref)) return false;
-    namesASector |= !ref.isNone();
+  static_assert(format::kListFirstPair + 2 * format::kPairsPerList == kSectorSize);
+  constexpr std::uint64_t kLanes = 0x0001000100010001u;
+  const std::uint64_t past = (256u - static_cast<unsigned>(image.geometry().tracks)) * kLanes;
+  std::uint64_t any = 0;
+  std::uint64_t off = 0;
+  for (std::size_t at = format::kListFirstPair; at < kSectorSize; at += 8) {
+    std::uint64_t pairs = 0;
+    std::memcpy(&pairs, &list[at], at + 8 <= kSectorSize ? 8 : kSectorSize - at);
+    any |= pairs;
+    off |= (pairs & 0xF000 * kLanes) | (((pairs & 0x00FF * kLanes) + past) & 0x0100 * kLanes);
   }
-  return namesASector;
+  return off == 0 && any != 0;
 }
 
 bool soundEntry(const DiskImage& image, SectorView view, const std::uint8_t* entry) {

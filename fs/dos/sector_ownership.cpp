@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fs/dos/format.h"
+#include "fs/dos/vtoc.h"
 
 namespace brackwater {
 namespace {
@@ -84,17 +85,9 @@ class OwnershipBuilder {
     if (vtoc.access != SectorAccess::Found) return false;
     owners_.geometry_ = geometry;
     owners_.vtocReadable_ = true;
-    // The two bytes of a track read as one word, first byte high, hold the
-    // track's sectors from bit 15 down, the highest sector first: on a
-    // 16-sector disk sector s is bit s, on a 13-sector disk bit s + 3.
-    int unused = kMaxSectorsPerTrack - geometry.sectorsPerTrack;
-    unsigned sectorsOfTrack = (1u << geometry.sectorsPerTrack) - 1;
+    Vtoc map(*vtoc.sector);
     for (int track = 0; track < geometry.tracks; ++track) {
-      std::size_t at = format::kVtocFreeSectorMap +
-                       format::kVtocFreeSectorMapBytesPerTrack * static_cast<std::size_t>(track);
-      unsigned bits = static_cast<unsigned>((*vtoc.sector)[at] << 8 | (*vtoc.sector)[at + 1]);
-      owners_.freeBits_[static_cast<std::size_t>(track)] =
-          static_cast<std::uint16_t>((bits >> unused) & sectorsOfTrack);
+      owners_.freeBits_[static_cast<std::size_t>(track)] = map.freeBitsOf(track, geometry.sectorsPerTrack);
     }
     return true;
   }

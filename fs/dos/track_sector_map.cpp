@@ -70,8 +70,14 @@ bool TrackSectorMap::storeList(const Sector& list, VolumeEvents& events) {
 
 void TrackSectorMap::trim(VolumeEvents& events) {
   int spanned = count_;
-  // Most files end well inside their last list: step back over runs of four
-  // empty entries at a time before looking at single ones.
+  // Most files end well inside their last list: step back over runs of
+  // sixteen empty entries at a time, then four, before looking at single ones.
+  while (spanned >= 16) {
+    std::uint64_t words[4];
+    std::memcpy(words, &entries_[static_cast<std::size_t>(spanned - 16)], sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+    spanned -= 16;
+  }
   while (spanned >= 4) {
     std::uint64_t fourEntries;
     std::memcpy(&fourEntries, &entries_[static_cast<std::size_t>(spanned - 4)], sizeof fourEntries);
