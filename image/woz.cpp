@@ -196,12 +196,14 @@ std::uint8_t* latchUntil(Window window, std::uint64_t stop, std::uint64_t length
         while (at + 256 <= stop && (!nearEnd || at + 256 <= length)) {
           std::uint64_t windows[4];
           window.four(at, windows);
+          // Stored in memory order; kByteTops reads the same either way.
+          std::uint64_t stored[4];
           for (int k = 0; k < 4; ++k) {
             const std::uint64_t word = windows[k];
-            const std::uint64_t eightBytes = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-            std::memcpy(out + 8 * k, &eightBytes, 8);
+            stored[k] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+            std::memcpy(out + 8 * k, &stored[k], 8);
           }
-          if ((windows[0] & windows[1] & windows[2] & windows[3] & kByteTops) == kByteTops) {
+          if ((stored[0] & stored[1] & stored[2] & stored[3] & kByteTops) == kByteTops) {
             out += 32;
             at += 256;
             continue;
@@ -220,6 +222,18 @@ std::uint8_t* latchUntil(Window window, std::uint64_t stop, std::uint64_t length
       bits = window(at);
     }
     if (at >= stop || (nearEnd && at + 8 > length)) break;
+    // A gap of 16-sector self-sync bytes, six a step while the window
+    // holds six: what the steps below make of such a window.
+    if (bits >> 4 == kTenBitSyncs >> 4 && (!nearEnd || at + 64 <= length)) {
+      do {
+        std::memcpy(out, &kAllOnes, 8);
+        out += 6;
+        at += 60;
+        if (at >= stop) break;
+        bits = window(at);
+      } while (bits >> 4 == kTenBitSyncs >> 4 && (!nearEnd || at + 64 <= length));
+      continue;
+    }
     if (bits == 0) {
       at += 64;
       continue;

@@ -62,8 +62,8 @@ TEST(WozLatch, WholeBytesAtATimeMatchTheLatchBitByBit) {
 }
 
 // A stream like a recorded track: runs of disk bytes (a one at the top of
-// each) of every length, at every bit offset, between self-sync bytes and
-// stray zero bits; cut to `bitCount`.
+// each) of every length, at every bit offset, between gaps of self-sync
+// bytes and stray zero bits; cut to `bitCount`.
 ByteVector fieldLikeBits(std::uint32_t bitCount, unsigned& state) {
   ByteVector bits((bitCount + 7) / 8, 0);
   std::uint32_t at = 0;
@@ -78,7 +78,9 @@ ByteVector fieldLikeBits(std::uint32_t bitCount, unsigned& state) {
   };
   while (at < bitCount) {
     put(0, random(4));
-    for (unsigned sync = random(6); sync > 0; --sync) put(0xFF << 2, 10);
+    // Gaps of either kind of self-sync byte, short and long.
+    const unsigned syncWidth = random(4) == 0 ? 9 : 10;
+    for (unsigned sync = random(2) ? random(6) : random(40); sync > 0; --sync) put(0xFFu << (syncWidth - 8), syncWidth);
     for (unsigned run = 1 + random(90); run > 0; --run) put(0x80 | random(128), 8);
   }
   return bits;
