@@ -47,6 +47,29 @@ SectorStatus checkEnd(const std::uint8_t* end, std::uint16_t foreign, std::uint1
 
 }  // namespace
 
+// Undoes `count` links of the 6-and-2 chain from `running` on, storing
+// each running value; returns the last. Eight links a step: the chain
+// itself cannot be cut shorter, but the loop's own bookkeeping can. Kept
+// out of line so that the compiler, not knowing whether `to` overlaps
+// `from`, stores each value as it comes rather than gathering eight into a
+// word with a shift and an OR each.
+template <std::size_t count>
+[[gnu::noinline]] std::uint8_t undoChain(const std::uint8_t* from, std::uint8_t* to, std::uint8_t running) {
+  const auto& values = kSixAndTwoShiftedValues;
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    for (std::size_t link = 0; link < 8; ++link) {
+      running ^= values[from[k + link]];
+      to[k + link] = running;
+    }
+  }
+  for (; k < count; ++k) {
+    running ^= values[from[k]];
+    to[k] = running;
+  }
+  return running;
+}
+
 // Eight low-bit pairs at once: from eight auxiliary values (kept shifted
 // like the others), pair `shift` / 2 - 1 of each, its two bits swapped.
 inline std::uint64_t lowBitPairs(const std::uint8_t* auxiliary, unsigned shift) {
@@ -84,21 +107,10 @@ SectorStatus decodeSixAndTwoField(const std::uint8_t* field, std::uint8_t* into)
   // group of 86 bytes add nothing there.
   std::uint8_t auxiliary[kAuxiliaryValues + 2];
   std::uint8_t bytes[256 + 8];
-  for (std::size_t k = 0; k < kAuxiliaryValues; k += 2) {
-    running ^= values[field[k]];
-    auxiliary[k] = running;
-    running ^= values[field[k + 1]];
-    auxiliary[k + 1] = running;
-  }
+  running = undoChain<kAuxiliaryValues>(field, auxiliary, running);
   auxiliary[kAuxiliaryValues] = auxiliary[kAuxiliaryValues + 1] = 0;
   std::memset(bytes + 256, 0, 8);
-  const std::uint8_t* top = field + kAuxiliaryValues;
-  for (std::size_t k = 0; k < 256; k += 2) {
-    running ^= values[top[k]];
-    bytes[k] = running;
-    running ^= values[top[k + 1]];
-    bytes[k + 1] = running;
-  }
+  running = undoChain<256>(field + kAuxiliaryValues, bytes, running);
   const std::uint8_t checksum = values[field[kSixAndTwoFieldBytes - 1]];
   const std::uint8_t flags = (orOfBytes(auxiliary, sizeof auxiliary) | orOfBytes(bytes, 256) | checksum) &
                              kSixAndTwoFlags;

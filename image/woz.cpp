@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "compress/crc32.h"
 #include "image/message_text.h"
@@ -82,6 +83,25 @@ struct StoredBits {
     std::memcpy(&word, first, 8);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     return word << shift | (std::uint64_t{first[8]} << shift) >> 8;
+  }
+
+  // The four windows at `position`, +64, +128 and +192, read as four
+  // single ones would: inside a field the bit offset stays the same from
+  // one window to the next, so all four shift by the one count.
+  void four(std::uint64_t position, std::uint64_t (&windows)[4]) const {
+    const std::uint64_t at = position - origin;
+    const std::uint8_t* first = bytes + at / 8;
+    const unsigned shift = static_cast<unsigned>(at % 8);
+    const auto shifted = [first, shift](int index) {
+      std::uint64_t word;
+      std::memcpy(&word, first + 8 * index, 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      return word << shift | (std::uint64_t{first[8 * index + 8]} << shift) >> 8;
+    };
+    windows[0] = shifted(0);
+    windows[1] = shifted(1);
+    windows[2] = shifted(2);
+    windows[3] = shifted(3);
   }
 };
 
@@ -164,9 +184,56 @@ std::uint8_t* latchUntil(Window window, std::uint64_t stop, std::uint64_t length
       out += 8;
       at += 64;
       if (at >= stop) break;
+      if constexpr (std::is_same_v<Window, StoredBits>) {
+        // Straight from the stored bytes, 32 disk bytes a step while all
+        // 32 start with a one: what four single steps would hand over.
+        // All four words are stored, but only the whole disk bytes are
+        // kept (the latch's output has room: it is at most at / 8 bytes
+        // long, and `at` is 256 bits short of `stop` here). The first
+        // window that is not all disk bytes goes on to the byte-by-byte
+        // steps below as the single step would have found it.
+        bool ended = false;
+        while (at + 256 <= stop && (!nearEnd || at + 256 <= length)) {
+          std::uint64_t windows[4];
+          window.four(at, windows);
+          // Stored in memory order; kByteTops reads the same either way.
+          std::uint64_t stored[4];
+          for (int k = 0; k < 4; ++k) {
+            const std::uint64_t word = windows[k];
+            stored[k] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+            std::memcpy(out + 8 * k, &stored[k], 8);
+          }
+          if ((stored[0] & stored[1] & stored[2] & stored[3] & kByteTops) == kByteTops) {
+            out += 32;
+            at += 256;
+            continue;
+          }
+          int whole = 0;
+          while ((windows[whole] & kByteTops) == kByteTops) ++whole;
+          out += 8 * whole;
+          at += 64 * static_cast<std::uint64_t>(whole);
+          bits = windows[whole];
+          ended = true;
+          break;
+        }
+        if (ended) break;
+        if (at >= stop) break;
+      }
       bits = window(at);
     }
     if (at >= stop || (nearEnd && at + 8 > length)) break;
+    // A gap of 16-sector self-sync bytes, six a step while the window
+    // holds six: what the steps below make of such a window.
+    if (bits >> 4 == kTenBitSyncs >> 4 && (!nearEnd || at + 64 <= length)) {
+      do {
+        std::memcpy(out, &kAllOnes, 8);
+        out += 6;
+        at += 60;
+        if (at >= stop) break;
+        bits = window(at);
+      } while (bits >> 4 == kTenBitSyncs >> 4 && (!nearEnd || at + 64 <= length));
+      continue;
+    }
     if (bits == 0) {
       at += 64;
       continue;

@@ -61,6 +61,45 @@ TEST(WozLatch, WholeBytesAtATimeMatchTheLatchBitByBit) {
   }
 }
 
+// A stream like a recorded track: runs of disk bytes (a one at the top of
+// each) of every length, at every bit offset, between gaps of self-sync
+// bytes and stray zero bits; cut to `bitCount`.
+ByteVector fieldLikeBits(std::uint32_t bitCount, unsigned& state) {
+  ByteVector bits((bitCount + 7) / 8, 0);
+  std::uint32_t at = 0;
+  auto random = [&state](unsigned below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % below;
+  };
+  auto put = [&](unsigned value, unsigned width) {
+    for (unsigned bit = width; bit-- > 0 && at < bitCount; ++at) {
+      if ((value >> bit) & 1) bits[at / 8] |= static_cast<std::uint8_t>(0x80 >> (at % 8));
+    }
+  };
+  while (at < bitCount) {
+    put(0, random(4));
+    // Gaps of either kind of self-sync byte, short and long.
+    const unsigned syncWidth = random(4) == 0 ? 9 : 10;
+    for (unsigned sync = random(2) ? random(6) : random(40); sync > 0; --sync) put(0xFFu << (syncWidth - 8), syncWidth);
+    for (unsigned run = 1 + random(90); run > 0; --run) put(0x80 | random(128), 8);
+  }
+  return bits;
+}
+
+TEST(WozLatch, RunsOfDiskBytesAtEveryOffsetMatchTheLatchBitByBit) {
+  unsigned state = 11;
+  for (std::uint32_t bitCount : {300u, 5999u, 6001u, 6300u, 50649u, 51200u, 53000u}) {
+    for (int round = 0; round < 4; ++round) {
+      const ByteVector bits = fieldLikeBits(bitCount, state);
+      ByteVector latched(latchedTrackCapacity(bitCount));
+      const std::size_t length = latchTrack(bits.data(), bitCount, latched.data());
+      const ByteVector expected = latchBitByBit(bits, bitCount);
+      ASSERT_EQ(length, expected.size()) << bitCount << " bits";
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), latched.begin())) << bitCount << " bits";
+    }
+  }
+}
+
 TEST(WozLatch, AOneBitJustPastTheSecondTimeRoundStartsNothing) {
   // Zeros but for the last bit: the first time round it starts the one disk
   // byte, completed by the zeros the second time round, which stops one
