@@ -17,9 +17,9 @@
 namespace brackwater::bench {
 namespace {
 
-// A zeroed map is a freshly cleared one: no entries, nothing written.
-static_assert(std::is_trivially_copyable_v<TrackSectorMap>);
-void fillWholeMap(TrackSectorMap& map) { std::memset(static_cast<void*>(&map), 0, sizeof map); }
+// Against clearing only what the last file wrote: a whole new map, its
+// 65,536 positions zero.
+void fillWholeMap(TrackSectorMap& map) { map = TrackSectorMap(); }
 
 bool build(TrackSectorMap& map, const LoadedDisk& disk, std::size_t file) {
   DiscardingConsole console;
