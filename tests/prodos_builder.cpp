@@ -132,7 +132,7 @@ class Builder {
     };
     if (positions == 1) {
       fork.key = take();
-      std::memcpy(built_.block(fork.key), data.data(), data.size());
+      if (!data.empty()) std::memcpy(built_.block(fork.key), data.data(), data.size());
       return fork;
     }
     auto writeIndex = [&](std::uint16_t index, std::size_t first) {

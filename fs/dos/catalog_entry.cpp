@@ -82,9 +82,20 @@ std::uint8_t prodosFileTypeOf(std::uint8_t typeByte) {
 
 FileName catalogName(const CatalogEntry& entry) {
   char shown[kFileNameLength];
-  for (std::size_t i = 0; i < kFileNameLength; ++i) {
-    char c = static_cast<char>(entry.nameBytes()[i] & 0x7F);
-    shown[i] = c < 32 ? '_' : c;
+  // Eight characters at a time: bit 7 cleared, and only a word that holds a
+  // control character looked at one by one.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{16}, kFileNameLength - 8}) {
+    std::uint64_t word;
+    std::memcpy(&word, entry.nameBytes() + at, sizeof word);
+    word &= 0x7F * kOnes;
+    if (((word - 0x20 * kOnes) & ~word & 0x80 * kOnes) != 0) {
+      for (std::size_t i = 0; i < 8; ++i) {
+        auto c = static_cast<std::uint8_t>(word >> (8 * i));
+        if (c < 32) word = (word & ~(std::uint64_t{0xFF} << (8 * i))) | (std::uint64_t{'_'} << (8 * i));
+      }
+    }
+    std::memcpy(shown + at, &word, sizeof word);
   }
   return FileName(std::string_view(shown, kFileNameLength));
 }
@@ -101,10 +112,24 @@ FileName fixedName(const FileName& catalogName) {
     length -= 8;
   }
   while (length > 0 && shown[length - 1] == ' ') --length;
-  char fixed[kFileNameLength];
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = shown[i];
-    fixed[i] = c == ':' || c == '/' || c == '\\' ? '_' : c;
+  // The catalog name is a full 30-character field, so whole words of it can
+  // be looked at: only one that holds ':', '/' or '\\' is changed.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  auto holds = [](std::uint64_t word, char c) {
+    std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kOnes);
+    return ((x - kOnes) & ~x & 0x80 * kOnes) != 0;
+  };
+  char fixed[kFileNameLength]{};
+  std::memcpy(fixed, shown.data(), shown.size());
+  for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{16}, kFileNameLength - 8}) {
+    if (at >= length) break;
+    std::uint64_t word;
+    std::memcpy(&word, fixed + at, sizeof word);
+    if (!holds(word, ':') && !holds(word, '/') && !holds(word, '\\')) continue;
+    for (std::size_t i = at; i < at + 8; ++i) {
+      char c = fixed[i];
+      if (c == ':' || c == '/' || c == '\\') fixed[i] = '_';
+    }
   }
   return FileName(std::string_view(fixed, length));
 }

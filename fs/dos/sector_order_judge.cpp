@@ -39,9 +39,18 @@ bool soundEntry(const DiskImage& image, SectorView view, const std::uint8_t* ent
   if (entry[format::kEntryFirstList] == format::kDeletedMark) return false;
   SectorRef list{entry[format::kEntryFirstList], entry[format::kEntryFirstList + 1]};
   if (list.isNone()) return false;  // an unused entry
-  for (std::size_t i = 0; i < format::kFileNameLength; ++i) {
-    std::uint8_t c = entry[format::kEntryName + i] & 0x7F;
-    if (c < 0x20 || c == 0x7F) return false;
+  // Every character printable, bit 7 aside: no byte of the low seven bits
+  // below $20, none $7F. Eight at a time, the last word overlapping.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  static_assert(format::kFileNameLength >= 8);
+  for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{16}, format::kFileNameLength - 8}) {
+    std::uint64_t word;
+    std::memcpy(&word, entry + format::kEntryName + at, sizeof word);
+    word &= 0x7F * kOnes;
+    std::uint64_t control = (word - 0x20 * kOnes) & ~word & kHighBits;
+    std::uint64_t deleteChar = ((word ^ 0x7F * kOnes) - kOnes) & ~(word ^ 0x7F * kOnes) & kHighBits;
+    if ((control | deleteChar) != 0) return false;
   }
   const Sector* listSector = sectorThrough(image, view, list);
   return listSector != nullptr && looksLikeList(image, *listSector);
