@@ -46,6 +46,9 @@ struct FileEntry {
   FileName hostName;   // as a host file name; empty when nothing of it is usable
   // The name's bytes as the entry stores them (high bits and padding kept).
   std::array<std::uint8_t, kFileNameLength> storedName{};
+  // How many of those bytes belong to the name (DOS keeps a deleted file's
+  // list track in the last one); blanks at its end are padding.
+  std::uint8_t storedNameLength = kFileNameLength;
 
   std::uint8_t nativeType = 0;  // the type as the file system stores it (DOS: the type byte, lock bit too)
   std::string_view typeLetters;  // the type as the listing shows it (text of static storage)

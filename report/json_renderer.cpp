@@ -1,5 +1,6 @@
 #include "report/json_renderer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -80,10 +81,10 @@ std::string_view faultName(FaultKind kind) {
 }
 
 // The name as the entry stores it, bit 7 cleared and control characters
-// kept, without the blanks that pad it to its field: 30 bytes, or 29 for a
-// deleted entry, whose last name byte holds its list's track. Eight bytes
-// at a time, since most of a name is padding.
-std::string_view storedName(const FileEntry& facts, bool deleted, char (&into)[kFileNameLength]) {
+// kept, without the blanks that pad it to its field: the bytes the file
+// system counts as the name. Eight bytes at a time, since most of a name is
+// padding.
+std::string_view storedName(const FileEntry& facts, char (&into)[kFileNameLength]) {
   constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Fu;
   constexpr std::uint64_t kBlanks = 0x2020202020202020u;
   const std::uint8_t* raw = facts.storedName.data();
@@ -93,7 +94,7 @@ std::string_view storedName(const FileEntry& facts, bool deleted, char (&into)[k
     word &= kLowSevenBits;
     std::memcpy(into + at, &word, sizeof word);
   }
-  std::size_t length = deleted ? kFileNameLength - 1 : kFileNameLength;
+  std::size_t length = std::min<std::size_t>(facts.storedNameLength, kFileNameLength);
   for (std::uint64_t word = 0; length >= 8; length -= 8) {
     std::memcpy(&word, into + length - 8, sizeof word);
     if (word != kBlanks) break;
@@ -207,7 +208,7 @@ void JsonRenderer::startEntry(const FileEntry& facts, bool deleted) {
 
 void JsonRenderer::writeEntryHead(const FileEntry& facts) {
   char name[kFileNameLength];
-  document_.string("name", storedName(facts, entry_.deleted, name));
+  document_.string("name", storedName(facts, name));
   document_.hexString<kFileNameLength>("raw_name", facts.storedName.data());
   document_.shortString("type_letters", facts.typeLetters);
   document_.number("type_byte", int{facts.nativeType});

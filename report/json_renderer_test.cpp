@@ -16,6 +16,7 @@
 #include "app/usage_text.h"
 #include "report/deleted_text.h"
 #include "report/finding_text.h"
+#include "fs/dos/deleted_file.h"
 #include "fs/dos/file_facts.h"
 #include "tests/capturing_console.h"
 #include "tests/disk_builder.h"
@@ -524,7 +525,7 @@ TEST(JsonRenderer, DeletedEntriesAndHealthFindings) {
   std::copy(name.begin(), name.end(), bytes.begin() + 3);
   bytes[3 + 29] = 18;  // the list's track, where the last name byte was
   CatalogEntry entry(bytes.data());
-  FileEntry facts = describeEntry(entry);
+  FileEntry facts = describeDeletedEntry(entry);
   DeletedFileRecovery recovery;
   recovery.firstList = {18, 15};
   recovery.listsReadable = true;

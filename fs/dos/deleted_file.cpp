@@ -47,6 +47,7 @@ void weighSectors(const DiskImage& image, const SectorOwnership& owners, const T
 
 FileEntry describeDeletedEntry(const CatalogEntry& entry) {
   FileEntry facts = describeEntry(entry);
+  facts.storedNameLength = static_cast<std::uint8_t>(kFileNameLength - 1);
   FileName asItWas(facts.shownName.view().substr(0, kFileNameLength - 1));
   facts.shownName = asItWas << ' ';
   facts.hostName = fixedName(facts.shownName);
