@@ -41,16 +41,16 @@ std::pair<std::string, std::uint16_t> storedName(const std::string& name) {
 
 class Builder {
  public:
-  explicit Builder(const VolumeSpec& spec) : spec_(spec) {
-    if (spec.totalBlocks < 7 || spec.totalBlocks > 65535) throw std::invalid_argument("total blocks 7-65535");
-    built_.totalBlocks = spec.totalBlocks;
-    built_.image.assign(std::size_t{spec.totalBlocks} * kBlock, 0);
-    used_.assign(spec.totalBlocks, false);
+  explicit Builder(const VolumeLayout& layout) : layout_(layout) {
+    if (layout.totalBlocks < 7 || layout.totalBlocks > 65535) throw std::invalid_argument("total blocks 7-65535");
+    built_.totalBlocks = layout.totalBlocks;
+    built_.image.assign(std::size_t{layout.totalBlocks} * kBlock, 0);
+    used_.assign(layout.totalBlocks, false);
   }
 
   BuiltVolume build() {
     used_[0] = used_[1] = true;
-    const std::size_t wanted = std::max<std::size_t>(spec_.volumeDirectoryBlocks, chainLength(spec_.files.size()));
+    const std::size_t wanted = std::max<std::size_t>(layout_.volumeDirectoryBlocks, chainLength(layout_.files.size()));
     std::vector<std::uint16_t> chain;
     for (std::size_t i = 0; i < wanted; ++i) {
       const auto block = static_cast<std::uint16_t>(2 + i);
@@ -58,26 +58,26 @@ class Builder {
       chain.push_back(block);
     }
     link(chain);
-    const std::uint32_t bitmapBlocks = (spec_.totalBlocks + 4095) / 4096;
+    const std::uint32_t bitmapBlocks = (layout_.totalBlocks + 4095) / 4096;
     built_.bitmapPointer = static_cast<std::uint16_t>(2 + wanted);
     for (std::uint32_t i = 0; i < bitmapBlocks; ++i) used_[built_.bitmapPointer + i] = true;
     next_ = built_.bitmapPointer + bitmapBlocks;
 
     std::uint8_t* header = built_.block(2) + 4;
-    const auto [name, caseWord] = storedName(spec_.name);
+    const auto [name, caseWord] = storedName(layout_.name);
     header[0] = static_cast<std::uint8_t>(0xF0 | name.size());
     std::memcpy(header + 1, name.data(), name.size());
     put16(header + 0x16, caseWord);
-    if (spec_.created) put32(header + 0x18, encodeStamp(*spec_.created));
+    if (layout_.created) put32(header + 0x18, encodeStamp(*layout_.created));
     header[0x1E] = 0xC3;
     header[0x1F] = kEntry;
     header[0x20] = kPerBlock;
     put16(header + 0x23, built_.bitmapPointer);
-    put16(header + 0x25, spec_.totalBlocks);
+    put16(header + 0x25, layout_.totalBlocks);
     built_.placed[""] = Placed{0, 0, 2, chain};
-    placeEntries(spec_.files, chain, "");
+    placeEntries(layout_.files, chain, "");
 
-    for (std::uint32_t block = 0; block < spec_.totalBlocks; ++block) setBitmapFree(built_, block, !used_[block]);
+    for (std::uint32_t block = 0; block < layout_.totalBlocks; ++block) setBitmapFree(built_, block, !used_[block]);
     return std::move(built_);
   }
 
@@ -85,8 +85,8 @@ class Builder {
   static std::size_t chainLength(std::size_t entries) { return (entries + 1 + kPerBlock - 1) / kPerBlock; }
 
   std::uint16_t allocate() {
-    while (next_ < spec_.totalBlocks && used_[next_]) ++next_;
-    if (next_ >= spec_.totalBlocks) throw std::runtime_error("ProDOS volume full");
+    while (next_ < layout_.totalBlocks && used_[next_]) ++next_;
+    if (next_ >= layout_.totalBlocks) throw std::runtime_error("ProDOS volume full");
     used_[next_] = true;
     return static_cast<std::uint16_t>(next_);
   }
@@ -159,10 +159,10 @@ class Builder {
     return fork;
   }
 
-  void placeEntries(const std::vector<FileSpec>& files, const std::vector<std::uint16_t>& chain,
+  void placeEntries(const std::vector<FileLayout>& files, const std::vector<std::uint16_t>& chain,
                     const std::string& prefix) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      const FileSpec& file = files[i];
+      const FileLayout& file = files[i];
       const std::size_t k = i + 1;
       const std::uint16_t where = chain[k / kPerBlock];
       std::uint8_t* entry = built_.block(where) + 4 + (k % kPerBlock) * kEntry;
@@ -236,7 +236,7 @@ class Builder {
     put16(header + 0x21, files.size());
   }
 
-  const VolumeSpec& spec_;
+  const VolumeLayout& layout_;
   BuiltVolume built_;
   std::vector<bool> used_;
   std::uint32_t next_ = 0;
@@ -255,7 +255,7 @@ std::uint8_t* BuiltVolume::entry(const std::string& path) {
   return block(found->second.entryBlock) + 4 + found->second.slot * kEntry;
 }
 
-BuiltVolume buildVolume(const VolumeSpec& spec) { return Builder(spec).build(); }
+BuiltVolume buildVolume(const VolumeLayout& layout) { return Builder(layout).build(); }
 
 std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
   std::vector<std::uint8_t> bytes(n);
@@ -263,38 +263,38 @@ std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
   return bytes;
 }
 
-FileSpec file(const std::string& name, std::vector<std::uint8_t> data, std::uint8_t fileType, std::uint16_t auxType) {
-  FileSpec spec;
-  spec.name = name;
-  spec.data = std::move(data);
-  spec.fileType = fileType;
-  spec.auxType = auxType;
-  return spec;
+FileLayout file(const std::string& name, std::vector<std::uint8_t> data, std::uint8_t fileType, std::uint16_t auxType) {
+  FileLayout layout;
+  layout.name = name;
+  layout.data = std::move(data);
+  layout.fileType = fileType;
+  layout.auxType = auxType;
+  return layout;
 }
 
-FileSpec directory(const std::string& name, std::vector<FileSpec> children) {
-  FileSpec spec;
-  spec.name = name;
-  spec.directory = true;
-  spec.children = std::move(children);
-  return spec;
+FileLayout directory(const std::string& name, std::vector<FileLayout> children) {
+  FileLayout layout;
+  layout.name = name;
+  layout.directory = true;
+  layout.children = std::move(children);
+  return layout;
 }
 
-VolumeSpec volume(const std::string& name, std::uint32_t totalBlocks, std::vector<FileSpec> files) {
-  VolumeSpec spec;
-  spec.name = name;
-  spec.totalBlocks = totalBlocks;
-  spec.files = std::move(files);
-  return spec;
+VolumeLayout volume(const std::string& name, std::uint32_t totalBlocks, std::vector<FileLayout> files) {
+  VolumeLayout layout;
+  layout.name = name;
+  layout.totalBlocks = totalBlocks;
+  layout.files = std::move(files);
+  return layout;
 }
 
-VolumeSpec everyKindOfFile(std::uint32_t totalBlocks) {
-  FileSpec seedling = file("HELLO", pattern(300, 1), 0xFC, 0x0801);
+VolumeLayout everyKindOfFile(std::uint32_t totalBlocks) {
+  FileLayout seedling = file("HELLO", pattern(300, 1), 0xFC, 0x0801);
   seedling.modified = Stamp{2024, 2, 29, 23, 59};
   std::vector<std::uint8_t> sparseBytes = pattern(5000, 4);
   std::fill(sparseBytes.begin(), sparseBytes.begin() + 1024, 0);  // first two blocks: holes
   std::fill(sparseBytes.begin() + 2048, sparseBytes.begin() + 2560, 0);
-  FileSpec sparse = file("SPARSE", sparseBytes, 0x04, 80);
+  FileLayout sparse = file("SPARSE", sparseBytes, 0x04, 80);
   sparse.sparse = true;
   // A tree that fits a 140 KB volume: its first block and its last 1,000 bytes.
   std::vector<std::uint8_t> treeBytes(131073 + 1000, 0);
@@ -302,22 +302,22 @@ VolumeSpec everyKindOfFile(std::uint32_t totalBlocks) {
   const std::vector<std::uint8_t> tail = pattern(1000, 10);
   std::copy(head.begin(), head.end(), treeBytes.begin());
   std::copy(tail.begin(), tail.end(), treeBytes.end() - 1000);
-  FileSpec tree = file("TREE", treeBytes, 0x00);
+  FileLayout tree = file("TREE", treeBytes, 0x00);
   tree.sparse = true;
-  FileSpec locked = file("LOCKED", pattern(20, 5), 0x04);
+  FileLayout locked = file("LOCKED", pattern(20, 5), 0x04);
   locked.access = 0x01;
-  FileSpec forked = file("Forked", pattern(226, 6), 0xC8, 0x0001);
+  FileLayout forked = file("Forked", pattern(226, 6), 0xC8, 0x0001);
   forked.resource = pattern(1000, 7);
-  FileSpec deepest = file("DEEP.FILE", pattern(600, 8));
+  FileLayout deepest = file("DEEP.FILE", pattern(600, 8));
   deepest.created = Stamp{1999, 12, 31, 0, 0};
-  FileSpec one = directory("One", {directory("TWO", {directory("Three", {deepest}), file("X", pattern(1, 9))})});
+  FileLayout one = directory("One", {directory("TWO", {directory("Three", {deepest}), file("X", pattern(1, 9))})});
   one.created = Stamp{2001, 1, 2, 3, 4};
-  VolumeSpec spec = volume("Every.Kind", totalBlocks,
+  VolumeLayout layout = volume("Every.Kind", totalBlocks,
                            {seedling, file("Sapling.Bin", pattern(8192, 2), 0x06, 0x2000),
                             tree, sparse, one, file("EMPTY", {}, 0x04),
                             locked, forked});
-  spec.created = Stamp{1989, 11, 15, 12, 34};
-  return spec;
+  layout.created = Stamp{1989, 11, 15, 12, 34};
+  return layout;
 }
 
 std::uint32_t encodeStamp(const Stamp& stamp) {

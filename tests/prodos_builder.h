@@ -28,7 +28,7 @@ struct Stamp {
   int minute = 0;
 };
 
-struct FileSpec {
+struct FileLayout {
   std::string name;  // shown spelling: lower-case letters set GS/OS's lower-case bits
   std::uint8_t fileType = 0x06;
   std::uint16_t auxType = 0;
@@ -40,15 +40,15 @@ struct FileSpec {
   std::optional<Stamp> created;
   std::optional<Stamp> modified;
   bool directory = false;
-  std::vector<FileSpec> children;         // a directory's entries
+  std::vector<FileLayout> children;         // a directory's entries
 };
 
-struct VolumeSpec {
+struct VolumeLayout {
   std::string name = "TEST";
   std::uint32_t totalBlocks = 280;
   std::optional<Stamp> created;
   std::uint32_t volumeDirectoryBlocks = 4;
-  std::vector<FileSpec> files;
+  std::vector<FileLayout> files;
 };
 
 // Where the builder put one entry.
@@ -69,13 +69,13 @@ struct BuiltVolume {
   std::uint8_t* entry(const std::string& path);
 };
 
-BuiltVolume buildVolume(const VolumeSpec& spec);
+BuiltVolume buildVolume(const VolumeLayout& layout);
 
 // Named fields in one call; the rest are set by assignment.
-FileSpec file(const std::string& name, std::vector<std::uint8_t> data, std::uint8_t fileType = 0x06,
+FileLayout file(const std::string& name, std::vector<std::uint8_t> data, std::uint8_t fileType = 0x06,
               std::uint16_t auxType = 0);
-FileSpec directory(const std::string& name, std::vector<FileSpec> children);
-VolumeSpec volume(const std::string& name, std::uint32_t totalBlocks, std::vector<FileSpec> files);
+FileLayout directory(const std::string& name, std::vector<FileLayout> children);
+VolumeLayout volume(const std::string& name, std::uint32_t totalBlocks, std::vector<FileLayout> files);
 
 // Bytes that differ from block to block: n bytes from `seed` on.
 std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed);
@@ -83,7 +83,7 @@ std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed);
 // One of each: a seedling, a sapling, a sparse tree, a sparse sapling whose first
 // block is a hole, an empty file, a locked text file, an extended file, and
 // subdirectories three deep with mixed-case names and dates.
-VolumeSpec everyKindOfFile(std::uint32_t totalBlocks = 280);
+VolumeLayout everyKindOfFile(std::uint32_t totalBlocks = 280);
 
 // The stored form of a ProDOS date and time.
 std::uint32_t encodeStamp(const Stamp& stamp);

@@ -13,9 +13,9 @@ namespace brackwater::testing::prodos {
 namespace {
 
 TEST(ProdosBuilder, FormatsABlankVolumeAsProdosDoes) {
-  VolumeSpec spec = volume("BLANK", 280, {});
-  spec.created = Stamp{2019, 8, 14, 11, 15};
-  const BuiltVolume built = buildVolume(spec);
+  VolumeLayout layout = volume("BLANK", 280, {});
+  layout.created = Stamp{2019, 8, 14, 11, 15};
+  const BuiltVolume built = buildVolume(layout);
   ASSERT_EQ(built.image.size(), 280u * 512);
   const std::vector<std::uint8_t> key = {
       0x00, 0x00, 0x03, 0x00, 0xF5, 0x42, 0x4C, 0x41, 0x4E, 0x4B, 0x00, 0x00, 0x00, 0x00, 0x00,

@@ -16,10 +16,10 @@ namespace {
 using namespace brackwater::testing::prodos;
 
 TEST(ProdosCatalogText, LinesOfASampleVolume) {
-  VolumeSpec spec = everyKindOfFile();
-  spec.files[6].created = Stamp{2005, 6, 7, 8, 9};
-  spec.files[6].modified = Stamp{1984, 6, 18, 13, 35};
-  const BuiltVolume built = buildVolume(spec);
+  VolumeLayout layout = everyKindOfFile();
+  layout.files[6].created = Stamp{2005, 6, 7, 8, 9};
+  layout.files[6].modified = Stamp{1984, 6, 18, 13, 35};
+  const BuiltVolume built = buildVolume(layout);
   const Tree tree = readTree(BlockImageSource(built.image)).value();
   EXPECT_EQ(catalogPathLine(tree.volume.name, {}), "/Every.Kind");
   EXPECT_EQ(catalogPathLine(tree.volume.name, tree.pathOf(6)), "/Every.Kind/One/TWO/Three");

@@ -27,29 +27,29 @@ std::size_t indexOf(const Tree& tree, const std::string& path) {
 
 // Every file of every storage type, at each size that changes the layout.
 TEST(ProdosFileReader, ReadsEveryForkExactlyEndOfFileLong) {
-  VolumeSpec spec = everyKindOfFile(1600);
+  VolumeLayout layout = everyKindOfFile(1600);
   for (std::size_t size : {0u, 1u, 511u, 512u, 513u, 131072u, 131073u, 300000u}) {
     char name[16];
     std::snprintf(name, sizeof name, "S%zu", size);
-    spec.files.push_back(file(name, pattern(size, static_cast<unsigned>(size))));
+    layout.files.push_back(file(name, pattern(size, static_cast<unsigned>(size))));
   }
   std::vector<std::uint8_t> sparseTree(400000, 0);
   sparseTree[399999] = 7;  // a tree whose first index block is a hole
-  spec.files.push_back(file("SPARSE.TREE", sparseTree));
-  spec.files.back().sparse = true;
-  const BuiltVolume built = buildVolume(spec);
+  layout.files.push_back(file("SPARSE.TREE", sparseTree));
+  layout.files.back().sparse = true;
+  const BuiltVolume built = buildVolume(layout);
   const BlockImageSource source(built.image);
   const Tree tree = readTree(source).value();
   EXPECT_TRUE(tree.faults.empty());
 
-  std::vector<std::pair<std::string, const FileSpec*>> expected;
-  auto collect = [&](auto& self, const std::vector<FileSpec>& files, const std::string& prefix) -> void {
-    for (const FileSpec& f : files) {
+  std::vector<std::pair<std::string, const FileLayout*>> expected;
+  auto collect = [&](auto& self, const std::vector<FileLayout>& files, const std::string& prefix) -> void {
+    for (const FileLayout& f : files) {
       const std::string path = prefix.empty() ? f.name : prefix + "/" + f.name;
       if (f.directory) self(self, f.children, path); else expected.emplace_back(path, &f);
     }
   };
-  collect(collect, spec.files, "");
+  collect(collect, layout.files, "");
   ASSERT_EQ(expected.size(), 18u);
   for (const auto& [path, f] : expected) {
     const std::size_t i = indexOf(tree, path);
@@ -66,7 +66,7 @@ TEST(ProdosFileReader, ReadsEveryForkExactlyEndOfFileLong) {
 }
 
 TEST(ProdosFileReader, EndOfFilePastTheStructureReadsAsZeros) {
-  FileSpec seedling = file("MAX.SEEDLING", pattern(100, 1));
+  FileLayout seedling = file("MAX.SEEDLING", pattern(100, 1));
   seedling.eof = 2000;
   const BuiltVolume built = buildVolume(volume("V", 280, {seedling}));
   const BlockImageSource source(built.image);

@@ -176,7 +176,7 @@ TEST(ProdosTree, FaultsNameTheEntryAndTheirValues) {
 }
 
 TEST(ProdosTree, NestingDeeperThanTheBoundStops) {
-  FileSpec nest = file("LEAF", {1});
+  FileLayout nest = file("LEAF", {1});
   for (int depth = 0; depth < kMaxDirectoryDepth + 3; ++depth) nest = directory(numbered("D", depth), {nest});
   const BuiltVolume built = buildVolume(volume("DEEP", 280, {nest}));
   const Tree tree = treeOf(built);
@@ -185,9 +185,9 @@ TEST(ProdosTree, NestingDeeperThanTheBoundStops) {
 }
 
 TEST(ProdosTree, LargeVolumesAndLongDirectories) {
-  VolumeSpec spec = volume("HARD.DISK", 65535, {});
-  for (int i = 0; i < 60; ++i) spec.files.push_back(file(numbered("F", i), pattern(10, 1)));
-  const BuiltVolume built = buildVolume(spec);
+  VolumeLayout layout = volume("HARD.DISK", 65535, {});
+  for (int i = 0; i < 60; ++i) layout.files.push_back(file(numbered("F", i), pattern(10, 1)));
+  const BuiltVolume built = buildVolume(layout);
   EXPECT_EQ(built.bitmapPointer, 2 + 5);  // 61 entries take five directory blocks
   const Tree tree = treeOf(built);
   EXPECT_TRUE(tree.faults.empty());

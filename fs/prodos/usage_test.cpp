@@ -98,9 +98,9 @@ TEST(ProdosUsage, ASubdirectoryInBlockOneIsItsOnlyClaimant) {
 }
 
 TEST(ProdosUsage, ABlockClaimedByManyIsReportedOnceWithSomeClaimants) {
-  VolumeSpec spec = volume("V", 280, {});
-  for (char c = 'A'; c <= 'J'; ++c) spec.files.push_back(file(std::string(1, c), pattern(100, 1)));
-  BuiltVolume built = buildVolume(spec);
+  VolumeLayout layout = volume("V", 280, {});
+  for (char c = 'A'; c <= 'J'; ++c) layout.files.push_back(file(std::string(1, c), pattern(100, 1)));
+  BuiltVolume built = buildVolume(layout);
   const std::uint16_t shared = built.placed.at("A").keyBlock;
   for (char c = 'B'; c <= 'J'; ++c) {
     std::uint8_t* entry = built.entry(std::string(1, c));
