@@ -25,6 +25,11 @@ namespace {
 constinit DiskImage diskImage;
 // A container read track by track, for the image to read through.
 ContainerTracks containerTracks;
+// A volume of 512-byte blocks, read block by block.
+BlockImage blockImage;
+
+// What a run says after naming a volume it does not read.
+constexpr std::string_view kVolumesRead = "only DOS 3.3, DOS 3.2 and ProDOS volumes are read.";
 
 // In PRINTSHOP mode the library pair is deleted and appended to; neither of
 // its files may be the disk image itself.
@@ -54,6 +59,20 @@ bool entryFails(Extraction& run, const FileEntry& facts) {
   return true;
 }
 
+// An extended file's resource fork, when it holds anything, is written
+// beside its data fork as NAME#rsrc, byte for byte.
+bool exportResourceFork(Extraction& run, VolumeEntry& entry, const FileEntry& facts) {
+  if (!facts.hasResourceFork || facts.resourceEof == 0) return true;
+  if (!run.settings.dumpFiles && !run.events.wantsSteps()) return true;
+  FileEntry fork = facts;
+  switch (entry.openResourceFork(fork)) {
+    case FactsOutcome::Failed: return false;
+    case FactsOutcome::Empty: return true;
+    case FactsOutcome::Ready: break;
+  }
+  return exportFile(run, fork, kResourceForkSuffix);
+}
+
 }  // namespace
 
 bool processEntry(Extraction& run, VolumeEntry& entry) {
@@ -62,6 +81,13 @@ bool processEntry(Extraction& run, VolumeEntry& entry) {
   if (state == VolumeEntry::State::Deleted) return processDeletedEntry(run, entry);
   FileEntry facts = entry.describe();
   run.events.entryStarted(facts);
+  if (facts.directory) {
+    // Listed; its own entries follow in the walk, and their outputs make
+    // its folder when they need it.
+    entry.open(facts);
+    run.events.entryListed(facts);
+    return true;
+  }
   ++run.tally.liveFiles;
   bool keepGoing = run.settings.keepGoing;
   switch (entry.open(facts)) {
@@ -77,7 +103,7 @@ bool processEntry(Extraction& run, VolumeEntry& entry) {
   }
   bool failedBefore = run.tally.outputFailed;
   run.tally.outputFailed = false;
-  bool exported = exportFile(run, facts);
+  bool exported = exportFile(run, facts) && exportResourceFork(run, entry, facts);
   bool notWritten = run.tally.outputFailed;
   run.tally.outputFailed = failedBefore || notWritten;
   if (!exported) return entryFails(run, facts);
@@ -113,34 +139,35 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   containerTracks.container.reset();
   containerTracks.name = {};
   containerTracks.wholeDump = false;
-  if (!loadDiskImage({settings.imageName, files, events, slots, containerTracks, &catalogOrderJudge()}, image,
-                     run.output.imageIdentity)) {
-    return false;
-  }
-  // A container may hold something else than a DOS volume: say what, once.
-  // (A 143,360-byte file, a ProDOS-order dump too, keeps the VTOC check's
-  // own messages, and then says what it holds.)
-  if (!containerTracks.wholeDump) {
+  blockImage.clear();
+  ImageLoad load{settings.imageName, files, events, slots, containerTracks, &catalogOrderJudge()};
+  load.blockProbe = &blockVolumeProbe();
+  load.blocks = &blockImage;
+  if (!loadDiskImage(load, image, run.output.imageIdentity)) return false;
+  // A container may hold something else than a volume read here: say what,
+  // once. (A 143,360-byte file, a ProDOS-order dump too, keeps the VTOC
+  // check's own messages, and then says what it holds.)
+  if (!containerTracks.wholeDump && !blockImage.loaded()) {
     ForeignVolume foreign = recogniseForeignVolume(image);
     if (foreign != ForeignVolume::None) {
       Message line;
       line << "The image \"" << settings.imageName << "\" (" << containerTracks.name
-           << ") holds " << describe(foreign) << "; only DOS 3.3 and DOS 3.2 volumes are read.";
+           << ") holds " << describe(foreign) << "; " << kVolumesRead;
       events.loadFailed(LoadFailure::Refused, 0, line.view());
       return false;
     }
   }
-  std::unique_ptr<Volume> volume = openVolume(image, events);
+  std::unique_ptr<Volume> volume = openVolume(image, blockImage, events);
   if (!volume) {
     ForeignVolume held = containerTracks.wholeDump ? recogniseDumpContents(image) : ForeignVolume::None;
     if (held != ForeignVolume::None) {
       Message line;
-      line << "The image \"" << settings.imageName << "\" holds " << describe(held)
-           << "; only DOS 3.3 and DOS 3.2 volumes are read.";
+      line << "The image \"" << settings.imageName << "\" holds " << describe(held) << "; " << kVolumesRead;
       events.containerNote(line.view());
     }
     return false;
   }
+  volume->setWalkOrder(settings.json ? Volume::WalkOrder::DepthFirst : Volume::WalkOrder::DirectoryByDirectory);
   run.reader = &volume->reader();
   bool walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
   // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.

@@ -114,6 +114,7 @@ class WatchingFileSystem final : public FileSystem {
   std::optional<FileIdentity> identify(const char* path) override { return files_.identify(path); }
   std::optional<std::uint64_t> fileSize(const char* path) override { return files_.fileSize(path); }
   bool truncateFile(const char* path, std::uint64_t size) override { return files_.truncateFile(path, size); }
+  bool makeFolder(const char* path) override { return files_.makeFolder(path); }
   std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) override {
     std::unique_ptr<OutputFile> file = files_.createBeside(finalPath, temporaryPath);
     ++openAttempts;
@@ -136,6 +137,9 @@ class WatchingFileSystem final : public FileSystem {
     std::optional<std::int64_t> tell() override { return file_->tell(); }
     bool seekToStart() override { return file_->seekToStart(); }
     std::size_t read(std::uint8_t* into, std::size_t size) override { return file_->read(into, size); }
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) override {
+      return file_->readAt(offset, into, size);
+    }
     std::optional<FileIdentity> identity() const override { return file_->identity(); }
 
    private:

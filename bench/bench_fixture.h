@@ -89,6 +89,7 @@ class DiscardingFileSystem final : public FileSystem {
   std::optional<FileIdentity> identify(const char*) override { return std::nullopt; }
   std::optional<std::uint64_t> fileSize(const char*) override { return std::nullopt; }
   bool truncateFile(const char*, std::uint64_t) override { return true; }
+  bool makeFolder(const char*) override { return true; }
   std::unique_ptr<OutputFile> createBeside(const char*, std::string& temporaryPath) override {
     temporaryPath = "temporary";
     return std::make_unique<DiscardingOutputFile>(taken_);

@@ -10,9 +10,9 @@
 
 namespace brackwater {
 
-// The most an image may inflate to: far more than any 5.25-inch disk in any
-// container, far less than a decompression bomb would ask for.
-inline constexpr std::size_t kGzipInflatedLimit = 8u << 20;
+// The most an image may inflate to: the largest ProDOS volume (65,535
+// blocks) in a 2IMG, far less than a decompression bomb would ask for.
+inline constexpr std::size_t kGzipInflatedLimit = 32u << 20;
 
 bool hasGzipSignature(std::span<const std::uint8_t> bytes);
 

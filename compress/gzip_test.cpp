@@ -36,9 +36,9 @@ TEST(Gzip, StopsAtTheLimitAndAtDamage) {
   const ByteVector file = testing::gzipped(someBytes(100000));
   EXPECT_EQ(inflateGzip(file, 100000).outcome, Inflation::Outcome::Inflated);
   EXPECT_EQ(inflateGzip(file, 99999).outcome, Inflation::Outcome::TooLarge);
-  // A ten-megabyte run of zeros compresses to almost nothing; the
-  // default limit stops it.
-  EXPECT_EQ(inflateGzip(testing::gzipped(ByteVector(10u << 20, 0))).outcome, Inflation::Outcome::TooLarge);
+  // A 40-megabyte run of zeros compresses to almost nothing; the default
+  // limit stops it.
+  EXPECT_EQ(inflateGzip(testing::gzipped(ByteVector(40u << 20, 0))).outcome, Inflation::Outcome::TooLarge);
 
   ByteVector cut(file.begin(), file.end() - 20);
   Inflation inflation = inflateGzip(cut);

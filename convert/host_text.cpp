@@ -33,4 +33,20 @@ std::size_t convertRandomAccessText(std::span<const std::uint8_t> in, std::span<
   return written;
 }
 
+std::size_t convertRecordText(std::span<const std::uint8_t> in, std::size_t recordLength,
+                              std::span<std::uint8_t> out) {
+  if (recordLength == 0) return 0;
+  std::size_t written = 0;
+  for (std::size_t start = 0; start < in.size(); start += recordLength) {
+    std::size_t end = start + recordLength < in.size() ? start + recordLength : in.size();
+    while (end > start && in[end - 1] == 0) --end;
+    if (end == start) continue;
+    if ((in[end - 1] & 0x7F) == 0x0D) --end;
+    if (written + (end - start) + 1 > out.size()) break;
+    for (std::size_t i = start; i < end; ++i) out[written++] = hostCharacter(in[i]);
+    out[written++] = '\n';
+  }
+  return written;
+}
+
 }  // namespace brackwater

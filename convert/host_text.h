@@ -20,4 +20,13 @@ std::size_t convertSequentialText(std::span<const std::uint8_t> in, std::span<st
 // byte (0x00), so that records padded with zeros come out one after another.
 std::size_t convertRandomAccessText(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
 
+// A text file of fixed-length records (ProDOS TXT with a record length in
+// its aux type): each record that holds anything as one line, its trailing
+// zeros and the carriage return before them cut, the rest converted as
+// above, then a line feed. Records of zeros only (never written) are left
+// out. `out` needs room for in.size() + in.size() / recordLength + 1
+// bytes; `in` and `out` must not overlap. Returns the count written.
+std::size_t convertRecordText(std::span<const std::uint8_t> in, std::size_t recordLength,
+                              std::span<std::uint8_t> out);
+
 }  // namespace brackwater

@@ -53,6 +53,28 @@ void keepApartFromEarlierFiles(Extraction& run, WritePlan& plan, const Substitut
   }
 }
 
+// The folders a file's path puts it in, made under the prefix as they are
+// first needed. False when one could not be made.
+bool madeFolders(Extraction& run, const FileEntry& facts) {
+  std::string_view folders = facts.hostFolders.view();
+  if (folders.empty()) return true;
+  OutputName path;
+  path << run.settings.namePrefix;
+  for (std::size_t at = 0; at < folders.size();) {
+    std::size_t slash = folders.find('/', at);
+    if (slash == std::string_view::npos) slash = folders.size();
+    path << folders.substr(at, slash - at);
+    std::string made(path.view());
+    if (run.output.madeFolders.count(made) == 0) {
+      if (!run.files.makeFolder(path.c_str())) return false;
+      run.output.madeFolders.insert(std::move(made));
+    }
+    path << '/';
+    at = slash + 1;
+  }
+  return true;
+}
+
 bool exportChecked(Extraction& run, const Exporter& exporter, const FileEntry& facts, WritePlan& plan,
                    const Substitution* substitution) {
   if (!isWritten(run.settings, facts, plan, substitution != nullptr)) {
@@ -67,6 +89,10 @@ bool exportChecked(Extraction& run, const Exporter& exporter, const FileEntry& f
     return true;
   }
   if (run.events.wantsSteps()) run.events.output(OutputEvent::Opening, plan.outputName.view());
+  if (!intoLibraryPair && !madeFolders(run, facts)) {
+    reportUnopenedOutput(run, plan.outputName);
+    return true;
+  }
   return exporter.write(run, facts, plan);
 }
 

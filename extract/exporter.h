@@ -40,4 +40,7 @@ bool exportFile(Extraction& run, const FileEntry& facts, std::string_view nameSu
 // name has a ':' (the host name turns it into '_'), so none can meet it.
 inline constexpr std::string_view kDeletedFileSuffix = ":deleted";
 
+// An extended file's resource fork is written beside its data fork as NAME#rsrc.
+inline constexpr std::string_view kResourceForkSuffix = "#rsrc";
+
 }  // namespace brackwater

@@ -29,6 +29,8 @@ struct OutputRecord {
   std::optional<FileIdentity> imageIdentity;  // no output file may replace the image
   // The output names written so far: a later file never replaces an earlier one.
   std::unordered_set<std::string> writtenNames{};
+  // The folders made for files in subdirectories.
+  std::unordered_set<std::string> madeFolders{};
   std::string temporaryPath{};     // of the output being written
   std::uint64_t bytesWritten = 0;  // to the output being written, for its report
 };

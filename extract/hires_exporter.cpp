@@ -4,7 +4,8 @@ namespace brackwater {
 
 void HiresExporter::shapePlan(const FileEntry& facts, const RunSettings&, WritePlan& plan) const {
   plan.evenIfEmpty = false;  // only pictures
-  if (facts.kind.binary && plan.writeLength == kHiresPictureLength) {
+  bool binary = facts.kind.binary || facts.kind.exact == FileKind::Exact::Binary;
+  if (binary && plan.writeLength == kHiresPictureLength) {
     constexpr std::string_view kExtension = ".HIRES";
     plan.outputName << kExtension;
     plan.extensionLength = static_cast<std::uint8_t>(kExtension.size());

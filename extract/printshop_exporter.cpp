@@ -5,12 +5,13 @@
 
 namespace brackwater {
 
-void PrintshopExporter::shapePlan(const FileEntry&, const RunSettings&, WritePlan& plan) const {
+void PrintshopExporter::shapePlan(const FileEntry& facts, const RunSettings&, WritePlan& plan) const {
   plan.evenIfEmpty = false;  // only pictures
-  if (plan.skipBytes == 0) {
+  if (plan.skipBytes == 0 && facts.form == CatalogForm::Dos) {
     plan.writeLength -= kBinaryHeaderLength;
     plan.skipBytes = kBinaryHeaderLength;
   }
+  if (facts.form != CatalogForm::Dos && facts.kind.exact != FileKind::Exact::Binary) plan.writeLength = 0;
   if (plan.writeLength != kPrintshopShortPicture && plan.writeLength != kPrintshopLongPicture) {
     plan.writeLength = 0;
   }

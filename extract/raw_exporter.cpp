@@ -35,14 +35,19 @@ bool RawExporter::write(Extraction& run, const FileEntry& facts, WritePlan& plan
   if (out == nullptr) return true;
   OutputName outputName = plan.outputName;
   bool whole = writeChunks(run, facts, plan, *out) &&
-               (run.settings.noComment || writeCommentTrailer(run, outputName, listingLineOf(facts), *out));
+               (run.settings.noComment || facts.isResourceFork || writeCommentTrailer(run, outputName, facts, *out));
   return closeOutput(run, outputName, whole);
 }
 
-bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const ListingLine& listingLine,
+bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const FileEntry& facts, OutputFile& out) {
+  if (facts.form == CatalogForm::Dos) return writeCommentTrailer(run, outputName, listingLineOf(facts).view(), out);
+  return writeCommentTrailer(run, outputName, prodosCatalogLine(facts).view(), out);
+}
+
+bool writeCommentTrailer(Extraction& run, const OutputName& outputName, std::string_view listingLine,
                          OutputFile& out) {
-  BoundedText<ListingLine::kCapacity + 5> trailer;
-  trailer << '\x1A' << "\r\n" << listingLine.view() << "\r\n";
+  BoundedText<CatalogText::kCapacity + 5> trailer;
+  trailer << '\x1A' << "\r\n" << listingLine << "\r\n";
   if (out.write(reinterpret_cast<const std::uint8_t*>(trailer.c_str()), trailer.size()) == trailer.size()) {
     run.output.bytesWritten += trailer.size();
     return true;

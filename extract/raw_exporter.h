@@ -3,6 +3,7 @@
 #include "extract/exporter.h"
 #include "extract/output_file.h"
 #include "report/listing_line.h"
+#include "report/prodos_catalog_text.h"
 
 namespace brackwater {
 
@@ -25,7 +26,9 @@ bool writeChunks(Extraction& run, const FileEntry& facts, WritePlan& plan, Outpu
 
 // Writes 0x1A, CR LF, the listing line and CR LF after the file's data. A
 // trailer the host refuses fails the file like its data would.
-bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const ListingLine& listingLine,
+bool writeCommentTrailer(Extraction& run, const OutputName& outputName, std::string_view listingLine,
                          OutputFile& out);
+// The same with the file's own catalog line.
+bool writeCommentTrailer(Extraction& run, const OutputName& outputName, const FileEntry& facts, OutputFile& out);
 
 }  // namespace brackwater

@@ -72,8 +72,9 @@ bool writeWhole(Extraction& run, const OutputName& outputName, std::span<const s
 
 bool writeListing(Extraction& run, const FileEntry& facts, const OutputName& outputName) {
   ExportBuffers& buffers = run.buffers;
-  std::int32_t programLength = facts.dataLength - kBasicHeaderLength;
-  if (!gatherBytes(run, kBasicHeaderLength, programLength, buffers.bytes)) return false;
+  const std::int32_t header = headerLengthInData(facts);
+  std::int32_t programLength = facts.dataLength - header;
+  if (!gatherBytes(run, header, programLength, buffers.bytes)) return false;
   buffers.text.clear();
   ListingResult result = facts.kind.exact == FileKind::Exact::Applesoft
                              ? appendApplesoftListing(buffers.bytes, buffers.text)
@@ -88,7 +89,14 @@ bool writeListing(Extraction& run, const FileEntry& facts, const OutputName& out
 
 bool writeText(Extraction& run, const FileEntry& facts, const OutputName& outputName) {
   ExportBuffers& buffers = run.buffers;
-  if (isRandomAccessText(run, facts)) {
+  if (facts.form != CatalogForm::Dos && facts.auxType > 0) {
+    // Records of the length the aux type gives, one line each.
+    if (!gatherBytes(run, 0, facts.dataLength, buffers.bytes)) return false;
+    std::vector<std::uint8_t> lines(buffers.bytes.size() + buffers.bytes.size() / facts.auxType + 1);
+    std::size_t kept = convertRecordText(buffers.bytes, facts.auxType, lines);
+    return writeWhole(run, outputName, {lines.data(), kept});
+  }
+  if (facts.form == CatalogForm::Dos && isRandomAccessText(run, facts)) {
     // Every record, one after another: the sectors of the map without its
     // holes, every zero byte left out.
     if (!gatherBytes(run, 0, facts.spannedLength, buffers.bytes)) return false;
@@ -103,7 +111,7 @@ bool writeText(Extraction& run, const FileEntry& facts, const OutputName& output
 
 bool writePicture(Extraction& run, const FileEntry& facts, const OutputName& outputName, bool hires) {
   ExportBuffers& buffers = run.buffers;
-  std::int32_t begin = kBinaryHeaderLength;
+  std::int32_t begin = headerLengthInData(facts);
   std::int32_t length = facts.header.second;
   if (!hires) {
     if (length == kPrintshopLongPicture) begin += kPrintshopLongPictureLead;

@@ -11,9 +11,9 @@ std::string_view substituteHostName(std::string_view hostName, const RunSettings
 
 WritePlan planCopy(const FileEntry& facts, const RunSettings& settings) {
   WritePlan plan;
-  plan.outputName << settings.namePrefix << facts.hostName.view();
+  plan.outputName << settings.namePrefix << facts.hostFolders.view() << facts.hostName.view();
   plan.writeLength = settings.keepTail ? facts.spannedLength : facts.dataLength;
-  plan.evenIfEmpty = settings.keepGoing && facts.opened && facts.holdsNoData;
+  plan.evenIfEmpty = facts.opened && (facts.emptyIsAFile || (settings.keepGoing && facts.holdsNoData));
   if (settings.dropHeader && facts.kind.binary) {
     plan.skipBytes = kBinaryHeaderLength;
     plan.writeLength -= kBinaryHeaderLength;

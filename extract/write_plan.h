@@ -8,10 +8,10 @@
 
 namespace brackwater {
 
-// A name prefix of up to 255 characters, a file name of up to 30, the
-// ":deleted" mark, an extension such as ".HIRES" and a "~N" that keeps it
-// apart from an earlier file of the same name.
-using OutputName = BoundedText<255 + 30 + 8 + 6 + 8>;
+// A name prefix of up to 255 characters, the folders of a path, a file name
+// of up to 30, the ":deleted" or "#rsrc" mark, an extension such as ".HIRES"
+// and a "~N" that keeps it apart from an earlier file of the same name.
+using OutputName = BoundedText<255 + kPathLength + 30 + 8 + 6 + 8>;
 
 // The form an exporter writes a file in.
 enum class ExportForm : std::uint8_t { Copy, BasicListing, HostText, HiresPicture, PrintShopPicture };

@@ -22,6 +22,17 @@ enum class FaultKind : std::uint8_t {
   SectorsPerTrack,
   BytesPerSector,
   NotDos33,             // the verdict after VTOC faults
+  // Volumes of 512-byte blocks (ProDOS): `block` is where the fault lies.
+  DirectoryLinkOffVolume,  // the directory block `block` links to block `value`, past the volume (`needed` blocks)
+  DirectoryLoops,          // the directory chain comes back to `block`
+  NotADirectory,           // a subdirectory's key block `block` holds no subdirectory header
+  DirectoryLayoutWrong,    // the header in `block` gives entries of `value` bytes, `needed` to a block
+  DirectoryTooDeep,        // the subdirectory at `block` lies deeper than any path reaches
+  KeyBlockZero,            // the entry in directory block `block` names block 0 as its key block
+  BlockOffTheVolume,       // `block` (an index, or the entry's directory block) names block `value`, past `needed`
+  BlockUnreadable,         // the image could not give block `block`
+  UnknownStorageType,      // the entry in `block` has storage type `value`
+  ForksUnreadable,         // the extended key block `block` does not describe two forks
 };
 
 enum class Severity : std::uint8_t {
@@ -36,6 +47,7 @@ struct Fault {
   std::uint32_t value = 0;      // what the disk says
   std::uint32_t needed = 0;     // what it should say
   SectorStatus status = SectorStatus::Read;  // why a sector could not be read
+  std::uint32_t block = 0;      // the block it concerns, on a volume of blocks
 };
 
 }  // namespace brackwater

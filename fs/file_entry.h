@@ -37,6 +37,25 @@ struct FileKind {
   Exact exact = Exact::Other;
 };
 
+// A path from the volume root, names joined by '/': 32 levels of 15-character
+// names at most.
+inline constexpr std::size_t kPathLength = 512;
+using PathText = BoundedText<kPathLength>;
+
+// Which catalog an entry is listed in: DOS's CATALOG line, or the ProDOS
+// catalog (BASIC.SYSTEM's 80-column CATALOG), directory by directory.
+enum class CatalogForm : std::uint8_t { Dos, Prodos };
+
+// A date and time as a file system keeps it; absent when it keeps none.
+struct DateStamp {
+  bool present = false;
+  std::uint16_t year = 0;  // full year
+  std::uint8_t month = 0;  // 1-12
+  std::uint8_t day = 0;
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+};
+
 // One entry of a volume, whatever its file system: its names and type as
 // the entry holds them, and once the file has been opened, its header
 // words and its true length. Listing, writing and exports all read these
@@ -60,6 +79,22 @@ struct FileEntry {
   bool locked = false;
   std::uint16_t sectorCount = 0;  // the size the entry claims, in its file system's units
 
+  // File systems with directories, dates and forks (ProDOS).
+  CatalogForm form = CatalogForm::Dos;
+  PathText path;         // from the volume root, the volume's name left out; empty on DOS
+  PathText hostFolders;  // the host folders the output goes in, each name ending in '/'
+  bool directory = false;
+  bool emptyIsAFile = false;  // a file of no bytes is still written, empty
+  std::uint8_t storageType = 0;
+  std::uint8_t access = 0;
+  std::uint16_t blocksUsed = 0;
+  std::uint32_t eof = 0;
+  std::uint32_t resourceEof = 0;  // an extended file's resource fork
+  bool hasResourceFork = false;
+  bool isResourceFork = false;    // these facts are of the resource fork, written byte for byte
+  DateStamp created;
+  DateStamp modified;
+
   // Known once the file is opened.
   bool opened = false;        // its places on the volume were read
   bool holdsNoData = false;   // it has no data at all
@@ -72,6 +107,15 @@ struct FileEntry {
   std::int32_t dataLength = 0;
   std::int32_t spannedLength = 0;  // every sector it spans, holes included
 };
+
+// Bytes at the start of a file's data that hold its header words: on DOS a
+// binary file's address and length, a BASIC program's length; none where
+// the directory entry holds them (ProDOS: aux type and end of file).
+inline std::int32_t headerLengthInData(const FileEntry& entry) {
+  if (entry.form != CatalogForm::Dos) return 0;
+  if (entry.kind.binary) return kBinaryHeaderLength;
+  return entry.kind.basic ? kBasicHeaderLength : 0;
+}
 
 // What opening a file gave.
 enum class FactsOutcome {

@@ -4,6 +4,7 @@
 
 #include "fs/dos/format.h"
 #include "fs/dos/sector_order_judge.h"
+#include "fs/prodos/prodos_volume.h"
 
 namespace brackwater {
 namespace {
@@ -101,7 +102,9 @@ ForeignVolume recogniseForeignVolume(const DiskImage& image) {
   SectorLookup block = image.lookup(kBlockTwoFirstHalf);
   if (block.sector == nullptr) return ForeignVolume::None;
   const Sector& bytes = *block.sector;
-  if (looksLikeProdosKeyBlock(bytes)) return ForeignVolume::Prodos;
+  // A ProDOS volume whose volume directory holds is read; one whose header
+  // only begins like one is named, as damaged.
+  if (looksLikeProdosKeyBlock(bytes)) return holdsProdosVolume(image) ? ForeignVolume::None : ForeignVolume::Prodos;
   if (looksLikePascalDirectory(bytes)) return ForeignVolume::Pascal;
   return ForeignVolume::None;
 }
@@ -110,7 +113,7 @@ std::string_view describe(ForeignVolume volume) {
   switch (volume) {
     case ForeignVolume::None: return "a DOS volume";
     case ForeignVolume::NoStandardSectors: return "no track with standard sectors (a copy-protected or non-DOS disk)";
-    case ForeignVolume::Prodos: return "a ProDOS volume";
+    case ForeignVolume::Prodos: return "a ProDOS volume whose volume directory header is damaged";
     case ForeignVolume::Pascal: return "an Apple Pascal volume";
     case ForeignVolume::Cpm: return "a CP/M volume";
     case ForeignVolume::Blank: return "no file system: every byte of it is the same, as on a blank disk";

@@ -10,7 +10,7 @@ namespace brackwater {
 enum class ForeignVolume {
   None,               // a DOS VTOC, or nothing else recognisable: the VTOC check speaks
   NoStandardSectors,  // not one sector could be read: copy-protected, or no Apple II disk
-  Prodos,             // a ProDOS volume directory in block 2
+  Prodos,             // block 2 begins like a ProDOS volume directory, whose header does not hold
   Pascal,             // an Apple Pascal volume directory in block 2
   Cpm,                // a CP/M directory on track 3, through the SoftCard's skew
   Blank,              // every byte of the disk the same

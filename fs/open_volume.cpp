@@ -1,18 +1,35 @@
 #include "fs/open_volume.h"
 
 #include "fs/dos/dos_volume.h"
+#include "fs/dos/quiet_volume_events.h"
 #include "fs/dos/sector_order_judge.h"
+#include "fs/prodos/detection.h"
+#include "fs/prodos/prodos_volume.h"
 
 namespace brackwater {
 namespace {
 
-// A 143,360-byte dump's order is the one its catalog holds best.
+// A 143,360-byte dump's order is the one its catalog holds best; with no
+// DOS catalog in either, the one that holds a ProDOS volume directory.
 class CatalogOrderJudge final : public SectorOrderJudge {
  public:
   OrderComparison compare(const DiskImage& image) const override {
     OrderVerdict verdict = judgeSectorOrder(image);
-    return {verdict.entriesAsHeld, verdict.entriesInOtherOrder};
+    if (verdict.entriesAsHeld != 0 || verdict.entriesInOtherOrder != 0) {
+      return {verdict.entriesAsHeld, verdict.entriesInOtherOrder};
+    }
+    if (holdsProdosVolume(image)) return {1, 0};
+    // The image's sectors as the other order would lay them out: block N
+    // at N * 512 in the bytes held.
+    std::span<const std::uint8_t> held(image.bytes(), kDiskImageSize);
+    bool other = image.geometry() == kDos33Geometry && prodos::volumeDirectoryOrders(held).prodosOrder;
+    return {0, other ? 1 : 0};
   }
+};
+
+class ProdosBlocksProbe final : public BlockVolumeProbe {
+ public:
+  bool holdsVolume(const BlockImage& image) const override { return holdsProdosVolume(image); }
 };
 
 }  // namespace
@@ -22,9 +39,22 @@ const SectorOrderJudge& catalogOrderJudge() {
   return judge;
 }
 
-std::unique_ptr<Volume> openVolume(const DiskImage& image, VolumeEvents& events) {
-  if (holdsDosVolume(image, events)) return std::make_unique<DosVolume>(image, events);
-  return nullptr;
+const BlockVolumeProbe& blockVolumeProbe() {
+  static const ProdosBlocksProbe probe;
+  return probe;
+}
+
+std::unique_ptr<Volume> openVolume(const DiskImage& image, const BlockImage& blocks, VolumeEvents& events) {
+  if (blocks.loaded()) return openProdosVolume(blocks, events);
+  // A disk with no ProDOS volume directory is DOS's, or gets DOS's own
+  // complaints, as it always has.
+  if (!holdsProdosVolume(image)) {
+    if (holdsDosVolume(image, events)) return std::make_unique<DosVolume>(image, events);
+    return nullptr;
+  }
+  QuietVolumeEvents quiet;
+  if (holdsDosVolume(image, quiet) && holdsDosVolume(image, events)) return std::make_unique<DosVolume>(image, events);
+  return openProdosVolume(image, events);
 }
 
 }  // namespace brackwater

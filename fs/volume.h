@@ -27,6 +27,12 @@ class VolumeEntry {
   // recovered of it, read quietly (a deleted file's damage is no fault of
   // the volume). Where its data can be followed, reader() reads it.
   virtual DeletedFileRecovery recover(FileEntry& entry) = 0;
+  // An extended file's resource fork, once open() has given its data fork:
+  // its facts into `entry`; afterwards reader() reads it.
+  virtual FactsOutcome openResourceFork(FileEntry& entry) {
+    (void)entry;
+    return FactsOutcome::Empty;
+  }
 
  protected:
   ~VolumeEntry() = default;
@@ -48,6 +54,11 @@ class Volume {
   // and unused ones alike. False when the directory could not be read to its
   // end (the fault was reported) or `step` stopped it.
   virtual bool walk(VolumeEntryStep step) = 0;
+  // The order of walk() on a volume with directories: each directory whole,
+  // then its subdirectories (as a catalog lists them), or depth first, a
+  // subdirectory's entries right after its own entry.
+  enum class WalkOrder : std::uint8_t { DirectoryByDirectory, DepthFirst };
+  virtual void setWalkOrder(WalkOrder) {}
   // Reads the file last opened or recovered.
   virtual FileReader& reader() = 0;
   // The health check: the volume's usage map against what its files use,

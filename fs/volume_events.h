@@ -18,6 +18,10 @@ struct VolumeSummary {
   SectorRef firstDirectorySector{};  // DOS: the first catalog sector
   int freeSectors = 0;            // what the volume's free map counts as free
   Geometry geometry{};
+  // Volumes of blocks (ProDOS).
+  std::string_view volumeName;    // ProDOS: the volume directory's name
+  std::uint32_t totalBlocks = 0;
+  std::uint32_t freeBlocks = 0;   // what the volume bitmap counts as free
 };
 
 // One step of reading a volume, for a verbose run to show: which
@@ -31,12 +35,21 @@ struct VolumeStep {
     IndexRead,        // `first`: the position of its first entry; `second`: the entries that name data
     IndexTrimmed,     // `first` positions before, `second` after cutting the empty ones at the end
     FilePlaces,       // `places`: where each piece of the file lies, holes as (0, 0)
+    DirectoryBlock,   // `first`: a directory block reached
+    IndexBlock,       // `first`: an index block of a file; `second`: 1 for a master index block
   };
   Kind kind;
   SectorRef sector{};
   int first = 0;
   int second = 0;
   std::span<const SectorRef> places{};
+};
+
+// A directory of a volume with directories, as its catalog heads and ends it.
+struct DirectoryListing {
+  std::string_view path;  // "/VOLUME/SUB"
+  std::uint32_t freeBlocks = 0;
+  std::uint32_t totalBlocks = 0;
 };
 
 // What reading a volume reports as it goes: its faults, and the steps that a
@@ -50,6 +63,9 @@ class VolumeEvents : public LoadEvents {
   // The volume passed its file system's checks: what it says of itself.
   virtual void volumeRead(const VolumeSummary& summary) = 0;
   virtual void step(const VolumeStep& step) = 0;
+  // A directory's entries follow, up to directoryEnded().
+  virtual void directoryStarted(const DirectoryListing&) {}
+  virtual void directoryEnded(const DirectoryListing&) {}
 };
 
 }  // namespace brackwater

@@ -21,6 +21,9 @@ struct Hex {  // upper-case hexadecimal, no leading zeros
 struct TrackHex {  // a track number: two upper-case hexadecimal digits
   std::uint8_t value;
 };
+struct BlockHex {  // a block number: four upper-case hexadecimal digits at least
+  std::uint32_t value;
+};
 
 // A text of at most Capacity characters in a fixed buffer, built by appending.
 // It never allocates; whatever would pass the capacity is dropped, so callers
@@ -66,6 +69,7 @@ class BoundedText {
   BoundedText& operator<<(ZeroPadded number) { return appendDigits(number.value, 10, number.width); }
   BoundedText& operator<<(Hex number) { return appendDigits(number.value, 16, 1); }
   BoundedText& operator<<(TrackHex number) { return appendDigits(number.value, 16, 2); }
+  BoundedText& operator<<(BlockHex number) { return appendDigits(number.value, 16, 4); }
 
  private:
   BoundedText& appendDigits(std::uint64_t value, unsigned base, int minDigits) {
@@ -85,7 +89,7 @@ class BoundedText {
 };
 
 // Long enough for every message the program prints: the longest names in
-// them are an output name of 291 characters or an image name of 255.
-using Message = BoundedText<1024>;
+// them are an output name of some 830 characters or an image name of 255.
+using Message = BoundedText<2048>;
 
 }  // namespace brackwater

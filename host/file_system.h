@@ -43,6 +43,13 @@ class InputFile {
     }
     return total;
   }
+  // Reads `size` bytes from byte `offset` of the file, wherever the stream
+  // stands, and leaves it there; returns how many arrived. A file that
+  // cannot be read this way gives none.
+  virtual std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+    (void)offset, (void)into, (void)size;
+    return 0;
+  }
   virtual std::optional<FileIdentity> identity() const = 0;
 };
 
@@ -79,6 +86,9 @@ class FileSystem {
   virtual std::optional<std::uint64_t> fileSize(const char* path) = 0;
   // Cuts an existing file back to `size` bytes.
   virtual bool truncateFile(const char* path, std::uint64_t size) = 0;
+  // Makes the folder `path` unless it exists; its parent must exist. False
+  // when there is no folder at `path` afterwards.
+  virtual bool makeFolder(const char* path) = 0;
 
   // A new, empty file in the folder of `finalPath`, under a name of its own
   // (handed back in `temporaryPath`), to hold an output until it is whole.

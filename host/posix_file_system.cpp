@@ -71,6 +71,16 @@ class PosixInputFile final : public InputFile {
     }
     return wanted;
   }
+  std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) override {
+    std::size_t total = 0;
+    while (total < size) {
+      ssize_t got = ::pread(fd_, into + total, size - total, static_cast<off_t>(offset + total));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      total += static_cast<std::size_t>(got);
+    }
+    return total;
+  }
   std::optional<FileIdentity> identity() const override {
     struct stat status;
     if (::fstat(fd_, &status) != 0) return std::nullopt;
@@ -327,6 +337,15 @@ bool PosixFileSystem::moveOver(const char* temporaryPath, const char* finalPath)
   if (::rename(temporaryPath, finalPath) != 0) return fail();
   forgetTemporary(temporaryPath);
   return true;
+}
+
+bool PosixFileSystem::makeFolder(const char* path) {
+  if (::mkdir(path, 0777) == 0) return true;
+  int reason = errno;
+  struct stat status;
+  if (reason == EEXIST && ::stat(path, &status) == 0 && S_ISDIR(status.st_mode)) return true;
+  lastError_ = reason == EEXIST ? ENOTDIR : reason;
+  return false;
 }
 
 std::string_view PosixFileSystem::lastError() const {

@@ -19,6 +19,7 @@ class PosixFileSystem final : public FileSystem {
   std::optional<FileIdentity> identify(const char* path) override;
   std::optional<std::uint64_t> fileSize(const char* path) override;
   bool truncateFile(const char* path, std::uint64_t size) override;
+  bool makeFolder(const char* path) override;
   std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) override;
   bool moveOver(const char* temporaryPath, const char* finalPath) override;
   std::string_view lastError() const override;

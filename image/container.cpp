@@ -243,7 +243,28 @@ bool Container::decodeSector(int track, int sector, std::uint8_t* into, SectorSt
 
 bool namesProdosOrder(std::string_view fileName) { return endsWithIgnoringCase(fileName, ".po"); }
 
-ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_view fileName) {
+namespace {
+
+// The blocks a gzip stream inflated to, when they hold a volume the probe
+// takes: a 2IMG in ProDOS order, or a block image of whole blocks.
+std::optional<TwoImgBlocks> blockAreaTaken(std::span<const std::uint8_t> bytes, const BlockVolumeProbe& probe) {
+  std::optional<TwoImgBlocks> area;
+  if (hasTwoImgSignature(bytes)) {
+    area = twoImgBlockArea(bytes.first(std::min<std::size_t>(bytes.size(), 64)), bytes.size());
+  } else if (bytes.size() % kBlockSize == 0 && bytes.size() <= kLargestBlockImage && !bytes.empty()) {
+    area = TwoImgBlocks{0, static_cast<std::uint32_t>(bytes.size() / kBlockSize)};
+  }
+  if (!area) return std::nullopt;
+  BlockImage view;
+  view.viewBytes(bytes, area->dataOffset, area->blocks);
+  if (!probe.holdsVolume(view)) return std::nullopt;
+  return area;
+}
+
+}  // namespace
+
+ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_view fileName,
+                               const BlockVolumeProbe* probe) {
   if (fileBytes.size() == kDos33DumpBytes || !hasGzipSignature(fileBytes)) {
     return ContainerRecogniser::recognise(std::move(fileBytes), fileName, fileName, false);
   }
@@ -251,7 +272,7 @@ ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_
   if (inflation.outcome == Inflation::Outcome::TooLarge) {
     return refused(
         joined({"The gzip file ", quoted(fileName), " inflates to more than ",
-                std::to_string(kGzipInflatedLimit >> 20), " MiB, far more than any 5.25-inch disk image."}));
+                std::to_string(kGzipInflatedLimit >> 20), " MiB, more than any disk image this program reads."}));
   }
   if (inflation.outcome == Inflation::Outcome::Damaged) {
     return refused(joined({"The gzip file ", quoted(fileName), " is damaged: ", inflation.problem, "."}));
@@ -259,6 +280,17 @@ ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_
   std::string_view nameForOrder = fileName;
   if (endsWithIgnoringCase(nameForOrder, ".gz")) nameForOrder.remove_suffix(3);
   const std::size_t inflatedSize = inflation.bytes.size();
+  if (probe != nullptr && inflatedSize != kDos33DumpBytes) {
+    if (std::optional<TwoImgBlocks> area = blockAreaTaken(inflation.bytes, *probe)) {
+      ContainerOpening opening;
+      opening.outcome = ContainerOpening::Outcome::Blocks;
+      opening.blockContainer = hasTwoImgSignature(inflation.bytes) ? "2IMG (gzip)" : "block image (gzip)";
+      opening.blockBytes = std::move(inflation.bytes);
+      opening.blockOffset = area->dataOffset;
+      opening.blockCount = area->blocks;
+      return opening;
+    }
+  }
   // A gzip stream inside is not unpacked again: no disk tool writes one.
   if (hasGzipSignature(inflation.bytes) && inflatedSize != kDos33DumpBytes) {
     return refused(

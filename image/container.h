@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/block_image.h"
 #include "image/nibble_track.h"
 #include "image/sector_status.h"
 #include "image/woz.h"
@@ -88,8 +89,14 @@ class Container {
 };
 
 struct ContainerOpening {
-  enum class Outcome { Opened, NotRecognised, Refused } outcome = Outcome::NotRecognised;
+  enum class Outcome { Opened, NotRecognised, Refused, Blocks } outcome = Outcome::NotRecognised;
   std::optional<Container> container;  // when Opened
+  // When Blocks: a gzipped block image whose blocks the probe took: the
+  // inflated bytes, where the blocks start, how many, and what held them.
+  std::vector<std::uint8_t> blockBytes;
+  std::size_t blockOffset = 0;
+  std::uint32_t blockCount = 0;
+  std::string blockContainer;
   // When Refused: one line, no newline, naming the file, what it is and the
   // header field or chunk that stops it.
   std::string refusal;
@@ -105,6 +112,9 @@ bool namesProdosOrder(std::string_view fileName);
 // (gzip, 2IMG, WOZ) or its length (NIB, 116,480-byte 13-sector dump,
 // 163,840-byte 40-track dump); a gzipped file by what it inflates to, with
 // ".gz" left off the name for the ".po" rule.
-ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_view fileName);
+// With a probe, a gzipped file that inflates to blocks the probe takes (a
+// ProDOS-order image of any size, alone or in a 2IMG) opens as Blocks.
+ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_view fileName,
+                               const BlockVolumeProbe* probe = nullptr);
 
 }  // namespace brackwater

@@ -94,6 +94,38 @@ bool readSectorDumpInPlace(const ImageLoad& load, InputFile& stream, std::int64_
   return true;
 }
 
+// A file of whole blocks whose volume the probe takes, read block by block
+// from where it lies: a block image of any name, or the blocks of a 2IMG in
+// ProDOS order that no 5.25-inch disk fills. True when it was taken.
+bool takenAsBlocks(const ImageLoad& load, std::int64_t size) {
+  if (load.blockProbe == nullptr || load.blocks == nullptr) return false;
+  if (size <= 0 || size == static_cast<std::int64_t>(kDiskImageSize)) return false;
+  InputFile& stream = *load.slots.imageStream;
+  std::array<std::uint8_t, 64> header{};
+  std::size_t got = stream.readAt(0, header.data(), header.size());
+  std::span<const std::uint8_t> start(header.data(), got);
+  std::optional<TwoImgBlocks> area;
+  std::string_view name = "block image";
+  if (hasTwoImgSignature(start)) {
+    area = twoImgBlockArea(start, static_cast<std::uint64_t>(size));
+    if (area && area->blocks == kDiskImageSize / kBlockSize) return false;  // the 5.25-inch way reads it
+    name = "2IMG";
+  } else if (size % static_cast<std::int64_t>(kBlockSize) == 0 &&
+             static_cast<std::uint64_t>(size) <= kLargestBlockImage) {
+    area = TwoImgBlocks{0, static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) / kBlockSize)};
+  }
+  if (!area) return false;
+  load.blocks->readFrom(std::move(load.slots.imageStream), area->dataOffset, area->blocks);
+  if (!load.blockProbe->holdsVolume(*load.blocks)) {
+    load.slots.imageStream = load.blocks->releaseFile();
+    return false;
+  }
+  if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
+  if (load.blockContainer != nullptr) *load.blockContainer = name;
+  load.events.containerLoaded(name, "ProDOS order", 0);
+  return true;
+}
+
 // Any other file: read whole, recognised by its content or size, and its
 // sectors put in DOS order, at once for sector dumps and track by track as
 // needed for nibble and bit-stream images.
@@ -114,7 +146,15 @@ bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, 
     if (stream.read(bytes.data() + done, wanted) != wanted) return fail(load, LoadFailure::CannotRead);
     done += wanted;
   }
-  ContainerOpening opening = openContainer(std::move(bytes), load.imageName);
+  ContainerOpening opening =
+      openContainer(std::move(bytes), load.imageName, load.blocks != nullptr ? load.blockProbe : nullptr);
+  if (opening.outcome == ContainerOpening::Outcome::Blocks) {
+    if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
+    load.blocks->holdBytes(std::move(opening.blockBytes), opening.blockOffset, opening.blockCount);
+    if (load.blockContainer != nullptr) *load.blockContainer = opening.blockContainer;
+    load.events.containerLoaded(opening.blockContainer, "ProDOS order", 0);
+    return true;
+  }
   // A file of no kind read here says what it always said, its size.
   if (opening.outcome == ContainerOpening::Outcome::NotRecognised) return fail(load, LoadFailure::WrongSize, size);
   if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
@@ -163,8 +203,13 @@ bool loadDiskImage(const ImageLoad& load, DiskImage& image, std::optional<FileId
   if (!size) return fail(load, LoadFailure::CannotFindSize);
   if (!stream->seekToStart()) return fail(load, LoadFailure::CannotSeekToStart);
   bool plainDump = *size == static_cast<std::int64_t>(kDiskImageSize) && !namesProdosOrder(load.imageName);
+  std::optional<FileIdentity> identity = stream->identity();
+  if (!plainDump && takenAsBlocks(load, *size)) {
+    imageIdentity = identity;
+    return true;
+  }
   if (!(plainDump ? readPlainDump(load, *stream, image) : readContainer(load, *stream, *size, image))) return false;
-  imageIdentity = stream->identity();
+  imageIdentity = identity;
   load.slots.imageStream.reset();
   return true;
 }

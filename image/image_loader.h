@@ -7,6 +7,7 @@
 
 #include "host/file_system.h"
 #include "host/stream_slots.h"
+#include "image/block_image.h"
 #include "image/container.h"
 #include "image/disk_image.h"
 #include "image/load_events.h"
@@ -56,6 +57,14 @@ struct ImageLoad {
   // When set, a 143,360-byte dump (not gzipped) is read in the other order
   // than its name gives when its catalog holds more sound entries that way.
   const SectorOrderJudge* orderJudge = nullptr;
+  // When set, a file of whole 512-byte blocks other than a 143,360-byte
+  // dump (alone, in a ProDOS-order 2IMG of any size, or gzipped) whose
+  // blocks the probe takes is loaded into `blocks` instead of the image,
+  // its blocks read as they are needed.
+  const BlockVolumeProbe* blockProbe = nullptr;
+  BlockImage* blocks = nullptr;
+  // What the blocks came in, for a verbose run: "block image", "2IMG".
+  std::string* blockContainer = nullptr;
 };
 
 // Files larger than this are no disk image of any kind read here.

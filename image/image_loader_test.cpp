@@ -134,6 +134,7 @@ class FailingFileSystem final : public FileSystem {
   std::optional<FileIdentity> identify(const char*) override { return std::nullopt; }
   std::optional<std::uint64_t> fileSize(const char*) override { return std::nullopt; }
   bool truncateFile(const char*, std::uint64_t) override { return false; }
+  bool makeFolder(const char*) override { return false; }
   std::unique_ptr<OutputFile> createBeside(const char*, std::string&) override { return nullptr; }
   bool moveOver(const char*, const char*) override { return false; }
   std::string_view lastError() const override { return {}; }

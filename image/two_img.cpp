@@ -135,4 +135,19 @@ TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> header, std::uint64
   return reading;
 }
 
+std::optional<TwoImgBlocks> twoImgBlockArea(std::span<const std::uint8_t> header, std::uint64_t fileSize) {
+  if (!hasTwoImgSignature(header) || header.size() < kMinimumHeaderLength) return std::nullopt;
+  const std::uint16_t headerLength = word16(header, 0x08);
+  const std::uint32_t format = word32(header, 0x0C);
+  const std::uint32_t blockCount = word32(header, 0x14);
+  const std::uint32_t dataOffset = word32(header, 0x18);
+  std::uint64_t dataLength = word32(header, 0x1C);
+  if (format != 1 || dataOffset < kMinimumHeaderLength || dataOffset < headerLength) return std::nullopt;
+  if (dataLength == 0) dataLength = std::uint64_t{blockCount} * kBlockBytes;
+  if (dataOffset >= fileSize) return std::nullopt;
+  std::uint64_t inside = std::min<std::uint64_t>(dataLength, fileSize - dataOffset) / kBlockBytes;
+  if (inside == 0 || inside > 65535) return std::nullopt;
+  return TwoImgBlocks{dataOffset, static_cast<std::uint32_t>(inside)};
+}
+
 }  // namespace brackwater

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,15 @@ TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> file, std::string_v
 // the file's size, before the rest of the file is read.
 TwoImgReading readTwoImgHeader(std::span<const std::uint8_t> header, std::uint64_t fileSize,
                                std::string_view fileName);
+
+// The blocks of a 2IMG in ProDOS order of any size (an 800 KB or a hard
+// disk as well as a 5.25-inch one): where they start and how many whole
+// blocks lie inside the file. Nothing for another format, or a header that
+// places them outside the file.
+struct TwoImgBlocks {
+  std::size_t dataOffset = 0;
+  std::uint32_t blocks = 0;
+};
+std::optional<TwoImgBlocks> twoImgBlockArea(std::span<const std::uint8_t> header, std::uint64_t fileSize);
 
 }  // namespace brackwater

@@ -76,6 +76,26 @@ std::string_view faultName(FaultKind kind) {
       return "bytes_per_sector";
     case FaultKind::NotDos33:
       return "not_dos_33";
+    case FaultKind::DirectoryLinkOffVolume:
+      return "directory_link_off_volume";
+    case FaultKind::DirectoryLoops:
+      return "directory_loops";
+    case FaultKind::NotADirectory:
+      return "not_a_directory";
+    case FaultKind::DirectoryLayoutWrong:
+      return "directory_layout_wrong";
+    case FaultKind::DirectoryTooDeep:
+      return "directory_too_deep";
+    case FaultKind::KeyBlockZero:
+      return "key_block_zero";
+    case FaultKind::BlockOffTheVolume:
+      return "block_off_the_volume";
+    case FaultKind::BlockUnreadable:
+      return "block_unreadable";
+    case FaultKind::UnknownStorageType:
+      return "unknown_storage_type";
+    case FaultKind::ForksUnreadable:
+      return "forks_unreadable";
   }
   return "unknown";
 }

@@ -459,7 +459,7 @@ TEST(JsonRenderer, CountsFreeSectorsAsTheVtocMarksThem) {
     DiscardingConsole steps;
     JsonRenderer renderer(output, steps);
     renderer.settingsChosen(settings);
-    renderer.volumeRead({"DOS 3.3", vtoc.volumeNumber(), vtoc.dosRelease(), vtoc.firstCatalogSector(), vtoc.countFreeSectors(geometry), geometry});
+    renderer.volumeRead({"DOS 3.3", vtoc.volumeNumber(), vtoc.dosRelease(), vtoc.firstCatalogSector(), vtoc.countFreeSectors(geometry), geometry, {}, 0, 0});
     renderer.runEnded(0);
     JsonValue document = *testing::parseJson(output.text());
     EXPECT_EQ(document.at("image").at("free_sectors").number, expected) << geometry.sectorsPerTrack;

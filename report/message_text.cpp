@@ -91,6 +91,45 @@ void wordFault(Message& message, const Fault& fault, std::string_view entryName)
     case FaultKind::NotDos33:
       message << "This doesn't appear to be an Apple DOS 3.3 format disk.";
       break;
+    case FaultKind::DirectoryLinkOffVolume:
+      message << "Directory block $" << BlockHex{fault.block} << " links to block $" << BlockHex{fault.value}
+              << ", past the volume's " << Decimal{fault.needed} << " blocks; the directory ends here.";
+      break;
+    case FaultKind::DirectoryLoops:
+      message << "The directory chain comes back to block $" << BlockHex{fault.block}
+              << ", which was already read; the directory ends here.";
+      break;
+    case FaultKind::NotADirectory:
+      message << "Block $" << BlockHex{fault.block}
+              << " should start a subdirectory but holds no subdirectory header; its entries are not read.";
+      break;
+    case FaultKind::DirectoryLayoutWrong:
+      message << "The directory at block $" << BlockHex{fault.block} << " gives entries of " << Decimal{fault.value}
+              << " bytes, " << Decimal{fault.needed} << " to a block (ProDOS: 39, 13); its entries are not read.";
+      break;
+    case FaultKind::DirectoryTooDeep:
+      message << "The subdirectory at block $" << BlockHex{fault.block}
+              << " lies deeper than any ProDOS path reaches; it is not read.";
+      break;
+    case FaultKind::KeyBlockZero:
+      message << withoutTrailingBlanks(entryName) << " (its entry in directory block $" << BlockHex{fault.block}
+              << ") names block 0 as its key block.";
+      break;
+    case FaultKind::BlockOffTheVolume:
+      message << "Block $" << BlockHex{fault.block} << " names block $" << BlockHex{fault.value}
+              << ", past the volume's " << Decimal{fault.needed} << " blocks.";
+      break;
+    case FaultKind::BlockUnreadable:
+      message << "Block $" << BlockHex{fault.block} << " could not be read from the image.";
+      break;
+    case FaultKind::UnknownStorageType:
+      message << withoutTrailingBlanks(entryName) << " (its entry in directory block $" << BlockHex{fault.block}
+              << ") has storage type $" << Hex{fault.value} << ", which is no file's.";
+      break;
+    case FaultKind::ForksUnreadable:
+      message << withoutTrailingBlanks(entryName) << ": the extended key block $" << BlockHex{fault.block}
+              << " does not describe a data fork and a resource fork.";
+      break;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "report/finding_text.h"
 #include "report/listing_line.h"
 #include "report/message_text.h"
+#include "report/prodos_catalog_text.h"
 
 namespace brackwater {
 namespace {
@@ -109,6 +110,13 @@ void TextRenderer::step(const VolumeStep& step) {
       message << "Track/sector list reduced from " << Decimal{step.first} << " sector entries to "
               << Decimal{step.second} << ".\n";
       break;
+    case VolumeStep::Kind::DirectoryBlock:
+      message << "Now doing directory block $" << BlockHex{static_cast<std::uint32_t>(step.first)} << ":\n";
+      break;
+    case VolumeStep::Kind::IndexBlock:
+      message << "Processing " << (step.second != 0 ? "master index" : "index") << " block $"
+              << BlockHex{static_cast<std::uint32_t>(step.first)} << ":\n";
+      break;
     case VolumeStep::Kind::FilePlaces:
       message << "Sectors used by file:";
       for (SectorRef place : step.places) {
@@ -122,6 +130,20 @@ void TextRenderer::step(const VolumeStep& step) {
       message << '\n';
       break;
   }
+  console_.write(message.view());
+}
+
+void TextRenderer::directoryStarted(const DirectoryListing& listing) {
+  Message message;
+  if (directoryShown_) message << '\n';
+  directoryShown_ = true;
+  message << listing.path << "\n\n" << prodosCatalogHeading().view() << "\n\n";
+  console_.write(message.view());
+}
+
+void TextRenderer::directoryEnded(const DirectoryListing& listing) {
+  Message message;
+  message << '\n' << prodosCatalogTotals(listing.freeBlocks, listing.totalBlocks).view() << '\n';
   console_.write(message.view());
 }
 
@@ -170,7 +192,11 @@ void TextRenderer::entryStarted(const FileEntry& facts) {
 
 void TextRenderer::entryListed(const FileEntry& facts) {
   Message line;
-  line << listingLineOf(facts).view() << '\n';
+  if (facts.form == CatalogForm::Dos) {
+    line << listingLineOf(facts).view() << '\n';
+  } else {
+    line << prodosCatalogLine(facts).view() << '\n';
+  }
   console_.write(line.view());
 }
 
@@ -205,11 +231,7 @@ void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given
   console_.write(message.view());
 }
 
-void TextRenderer::entryFailed(const FileEntry& facts) {
-  Message line;
-  line << listingLineOf(facts).view() << '\n';
-  console_.write(line.view());
-}
+void TextRenderer::entryFailed(const FileEntry& facts) { entryListed(facts); }
 
 void TextRenderer::failureSummary(int failedFiles, int files) {
   Message message;

@@ -28,6 +28,8 @@ class TextRenderer final : public RunEvents {
   void fault(const Fault& fault) override;
   void volumeRead(const VolumeSummary&) override {}
   void step(const VolumeStep& step) override;
+  void directoryStarted(const DirectoryListing& listing) override;
+  void directoryEnded(const DirectoryListing& listing) override;
 
   void usageText(std::string_view text) override;
   void inputRefused(std::string_view what, std::string_view text, std::string_view limit) override;
@@ -56,6 +58,7 @@ class TextRenderer final : public RunEvents {
   bool verbose_ = false;
   std::string_view imageName_;  // the settings' own text, which outlives the run
   FileName entryName_;  // the entry being read, for faults that name it
+  bool directoryShown_ = false;  // a directory of this run's catalog has been listed
 };
 
 }  // namespace brackwater

@@ -247,7 +247,7 @@ TEST(Containers, HeadersThatDoNotHoldAreRefusedInOneLine) {
   EXPECT_EQ(cut.result.status, 20);
   EXPECT_NE(cut.result.output.find("The WOZ file is cut short"), std::string::npos);
   EXPECT_TRUE(cut.result.output.ends_with("(WOZ 2) holds no track with standard sectors (a copy-protected or non-DOS "
-                                          "disk); only DOS 3.3 and DOS 3.2 volumes are read.\n"))
+                                          "disk); only DOS 3.3, DOS 3.2 and ProDOS volumes are read.\n"))
       << cut.result.output;
   // A broken CRC is said, and the disk is read all the same.
   Outcome crc = runOn("D.woz", testing::wozImage(volume, testing::WozVersion::Two, {.brokenCrc = true}), {});

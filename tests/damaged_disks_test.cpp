@@ -101,7 +101,7 @@ std::vector<DamagedDiskRow> damagedDiskRows() {
        "The VTOC claims 0 bytes per sector, it needs to be 256.\n" +
            vtocVerdict +
            "The image \"DISK.DSK\" holds no file system: every byte of it is the same, as on a blank disk; only DOS "
-           "3.3 and DOS 3.2 volumes are read.\n",
+           "3.3, DOS 3.2 and ProDOS volumes are read.\n",
        20,
        {}},
       {"all 0xFF",
@@ -113,7 +113,7 @@ std::vector<DamagedDiskRow> damagedDiskRows() {
        "The VTOC claims 65535 bytes per sector, it needs to be 256.\n" +
            vtocVerdict +
            "The image \"DISK.DSK\" holds no file system: every byte of it is the same, as on a blank disk; only DOS "
-           "3.3 and DOS 3.2 volumes are read.\n",
+           "3.3, DOS 3.2 and ProDOS volumes are read.\n",
        20,
        {}},
       // The catalog sector is random: its first live entry names a list off the disk.

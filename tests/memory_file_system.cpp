@@ -28,6 +28,12 @@ class MemoryInputFile final : public InputFile {
     position_ += count;
     return count;
   }
+  std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) override {
+    if (offset >= bytes_.size()) return 0;
+    std::size_t count = std::min<std::size_t>(size, bytes_.size() - offset);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, into);
+    return count;
+  }
   std::optional<FileIdentity> identity() const override { return identity_; }
 
  private:
@@ -169,6 +175,21 @@ bool MemoryFileSystem::truncateFile(const char* path, std::uint64_t size) {
   auto found = files_.find(resolve(path));
   if (found == files_.end()) return false;
   if (size < found->second.size()) found->second.resize(size);
+  return true;
+}
+
+bool MemoryFileSystem::makeFolder(const char* path) {
+  std::string resolved = resolve(path);
+  if (directoryExists(resolved)) return true;
+  if (files_.count(resolved) != 0) {
+    lastError_ = "Not a directory";
+    return false;
+  }
+  if (!directoryExists(parentOf(resolved))) {
+    lastError_ = "No such file or directory";
+    return false;
+  }
+  directories_.insert(resolved);
   return true;
 }
 

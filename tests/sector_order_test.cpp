@@ -157,8 +157,9 @@ void putSector(Bytes& image, SectorRef at, const Bytes& bytes) {
   std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(testing::sectorOffset(at)));
 }
 
-// Block 2 of a ProDOS volume: no previous block, the next one 3, a volume
-// directory header of storage type $F and a name of five characters.
+// Block 2 of a ProDOS volume whose header is cut short: no previous block,
+// the next one 3, a volume directory header of storage type $F and a name
+// of five characters, then nothing.
 Bytes prodosDump() {
   Bytes image = blankDump();
   putSector(image, {0, 11}, {0x00, 0x00, 0x03, 0x00, 0xF5, 'E', 'M', 'P', 'T', 'Y'});
@@ -199,8 +200,8 @@ TEST(ForeignDumps, ADumpThatIsNoDosVolumeSaysWhatItHolds) {
     Bytes image;
     std::string holds;  // empty: no line added
   } rows[] = {
-      {"P.DSK", prodosDump(), "a ProDOS volume"},
-      {"P.PO", prodosDump(), "a ProDOS volume"},  // read the other way round: found in either order
+      {"P.DSK", prodosDump(), "a ProDOS volume whose volume directory header is damaged"},
+      {"P.PO", prodosDump(), "a ProDOS volume whose volume directory header is damaged"},  // either order
       {"A.DSK", pascalDump(), "an Apple Pascal volume"},
       {"C.DSK", cpmDump(), "a CP/M volume"},
       {"C.PO", testing::prodosOrderImage(cpmDump()), "a CP/M volume"},
@@ -216,7 +217,7 @@ TEST(ForeignDumps, ADumpThatIsNoDosVolumeSaysWhatItHolds) {
     RunResult run = runOn(row.name, row.image);
     EXPECT_EQ(run.status, 20);
     const std::string line =
-        "The image \"" + std::string(row.name) + "\" holds " + row.holds + "; only DOS 3.3 and DOS 3.2 volumes are read.";
+        "The image \"" + std::string(row.name) + "\" holds " + row.holds + "; only DOS 3.3, DOS 3.2 and ProDOS volumes are read.";
     // Today's messages first, the VTOC's faults, then the one line.
     EXPECT_TRUE(run.output.ends_with(notDos + line + "\n")) << run.output;
     RunResult json = runOn(row.name, row.image, {"JSON"});

@@ -41,7 +41,7 @@ bool checkVolume(const DiskImage& image, VolumeEvents& events) {
     return false;
   }
   events.volumeRead({geometry.sectorsPerTrack == 13 ? "DOS 3.2" : "DOS 3.3", vtoc.volumeNumber(), vtoc.dosRelease(),
-                     vtoc.firstCatalogSector(), vtoc.countFreeSectors(geometry), geometry});
+                     vtoc.firstCatalogSector(), vtoc.countFreeSectors(geometry), geometry, {}, 0, 0});
   return true;
 }
 

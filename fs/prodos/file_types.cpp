@@ -27,4 +27,21 @@ std::string fileTypeAbbreviation(std::uint8_t fileType) {
   return text;
 }
 
+std::string_view fileTypeLetters(std::uint8_t fileType) {
+  struct Table {
+    char letters[256][4];
+    std::uint8_t sizes[256];
+  };
+  static const Table table = [] {
+    Table built{};
+    for (int type = 0; type < 256; ++type) {
+      std::string text = fileTypeAbbreviation(static_cast<std::uint8_t>(type));
+      built.sizes[type] = static_cast<std::uint8_t>(text.size());
+      for (std::size_t i = 0; i < text.size() && i < 4; ++i) built.letters[type][i] = text[i];
+    }
+    return built;
+  }();
+  return {table.letters[fileType], table.sizes[fileType]};
+}
+
 }  // namespace brackwater::prodos

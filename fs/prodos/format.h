@@ -84,6 +84,10 @@ inline constexpr std::uint8_t kAccessWrite = 0x02;
 inline constexpr std::uint8_t kAccessRead = 0x01;
 
 inline constexpr std::uint8_t kDirectoryFileType = 0x0F;
+inline constexpr std::uint8_t kTextFileType = 0x04;
+inline constexpr std::uint8_t kBinaryFileType = 0x06;
+inline constexpr std::uint8_t kIntegerBasicFileType = 0xFA;
+inline constexpr std::uint8_t kApplesoftFileType = 0xFC;
 inline constexpr std::uint8_t kSubdirectoryHeaderMark = 0x75;
 
 // 140 KB disks: which DOS 3.3 logical sectors hold the halves of each of a

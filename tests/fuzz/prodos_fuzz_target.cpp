@@ -2,7 +2,7 @@
 // rest is laid out (bit 0 set: a 140 KB dump in DOS sector order, else a
 // block image), the rest is the image. Opens the volume, walks the tree,
 // reads every fork both ways, checks usage, lists and recovers deleted
-// entries and formats every catalog line, checking what each promises; a
+// entries, checking what each promises; a
 // broken promise aborts.
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "fs/prodos/catalog_text.h"
 #include "fs/prodos/deleted.h"
 #include "fs/prodos/detection.h"
 #include "fs/prodos/file_reader.h"
@@ -47,7 +46,7 @@ void exercise(const BlockSource& source) {
   for (std::size_t i = 0; i < tree->entries.size(); ++i) {
     const Entry& entry = tree->entries[i];
     require(entry.parent < static_cast<std::int32_t>(i), "parents come before their entries");
-    require(catalogLine(entry).size() < 120, "catalog lines stay short");
+    require(entry.name.size() <= 15, "names are at most 15 characters");
     for (ForkChoice choice : {ForkChoice::Data, ForkChoice::Resource}) {
       const Fork& fork = choice == ForkChoice::Data ? entry.dataFork : entry.resourceFork;
       if (!entry.forksKnown || fork.eof > budget) continue;
@@ -73,7 +72,6 @@ void exercise(const BlockSource& source) {
     const ForkBytes bytes = recoverDeleted(source, *tree, deleted);
     require(!bytes.ok || bytes.bytes.size() == deleted.eof, "a recovered file is end of file long");
   }
-  (void)catalogTotals(usage.bitmap.freeBlocks, total);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// A ProDOS directory listed the way BASIC.SYSTEM's 80-column CATALOG lists
-// it: the directory's path, a heading, a line per entry and the totals.
+// The catalog of a volume with directories (ProDOS), as BASIC.SYSTEM's
+// 80-column CATALOG lists it: each directory's path, a heading, a line per
+// entry and the totals.
 //
 // Columns of an entry line (from 0), 80 in all:
 //   0      lock mark: '*' when the file may not be written, renamed or destroyed
@@ -16,21 +17,20 @@
 // The heading puts its words over the same columns. Trailing spaces are cut.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "fs/prodos/date_time.h"
-#include "fs/prodos/tree.h"
+#include "fs/file_entry.h"
+#include "fs/volume_events.h"
+#include "host/bounded_text.h"
 
-namespace brackwater::prodos {
+namespace brackwater {
 
-// "/VOLUME/SUB/DIR"
-std::string catalogPathLine(const std::string& volumeName, const std::vector<std::string>& path);
-std::string catalogHeading();
-std::string catalogLine(const Entry& entry);
+using CatalogText = BoundedText<96>;
+
+CatalogText prodosCatalogHeading();
+CatalogText prodosCatalogLine(const FileEntry& entry);
 // "BLOCKS FREE:  225     BLOCKS USED:   55     TOTAL BLOCKS:  280"
-std::string catalogTotals(std::uint32_t freeBlocks, std::uint32_t totalBlocks);
-// "15-NOV-89 12:34", or "<NO DATE>" when absent or impossible.
-std::string catalogDate(const DateTime& stamp);
+CatalogText prodosCatalogTotals(std::uint32_t freeBlocks, std::uint32_t totalBlocks);
+// "15-NOV-89 12:34", or "<NO DATE>".
+CatalogText prodosCatalogDate(const DateStamp& stamp);
 
-}  // namespace brackwater::prodos
+}  // namespace brackwater
