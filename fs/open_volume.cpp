@@ -52,8 +52,12 @@ std::unique_ptr<Volume> openVolume(const DiskImage& image, const BlockImage& blo
     if (holdsDosVolume(image, events)) return std::make_unique<DosVolume>(image, events);
     return nullptr;
   }
+  // A hybrid disk holds both: DOS's volume is read, as it always was.
   QuietVolumeEvents quiet;
-  if (holdsDosVolume(image, quiet) && holdsDosVolume(image, events)) return std::make_unique<DosVolume>(image, events);
+  if (holdsDosVolume(image, quiet) && holdsDosVolume(image, events)) {
+    events.otherVolumeFound("ProDOS");
+    return std::make_unique<DosVolume>(image, events);
+  }
   return openProdosVolume(image, events);
 }
 

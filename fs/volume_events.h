@@ -63,6 +63,9 @@ class VolumeEvents : public LoadEvents {
   // The volume passed its file system's checks: what it says of itself.
   virtual void volumeRead(const VolumeSummary& summary) = 0;
   virtual void step(const VolumeStep& step) = 0;
+  // The disk holds a second volume besides the one read (a hybrid disk):
+  // which file system's.
+  virtual void otherVolumeFound(std::string_view fileSystem) { (void)fileSystem; }
   // A directory's entries follow, up to directoryEnded().
   virtual void directoryStarted(const DirectoryListing&) {}
   virtual void directoryEnded(const DirectoryListing&) {}

@@ -133,6 +133,13 @@ void TextRenderer::step(const VolumeStep& step) {
   console_.write(message.view());
 }
 
+void TextRenderer::otherVolumeFound(std::string_view fileSystem) {
+  if (!verbose_) return;
+  Message message;
+  message << "The disk also holds a " << fileSystem << " volume, which is not read.\n";
+  console_.write(message.view());
+}
+
 void TextRenderer::directoryStarted(const DirectoryListing& listing) {
   Message message;
   if (directoryShown_) message << '\n';

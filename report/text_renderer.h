@@ -28,6 +28,7 @@ class TextRenderer final : public RunEvents {
   void fault(const Fault& fault) override;
   void volumeRead(const VolumeSummary&) override {}
   void step(const VolumeStep& step) override;
+  void otherVolumeFound(std::string_view fileSystem) override;
   void directoryStarted(const DirectoryListing& listing) override;
   void directoryEnded(const DirectoryListing& listing) override;
 

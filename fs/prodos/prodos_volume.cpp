@@ -360,8 +360,8 @@ bool ProdosVolume::visit(std::size_t index, VolumeEntryStep step) {
 bool ProdosVolume::walkDirectory(std::int32_t owner, VolumeEntryStep step) {
   std::string path = catalogPath(owner);
   DirectoryListing listing{path, freeBlocks_, tree_.volume.totalBlocks};
-  events_.directoryStarted(listing);
   showDirectoryBlocks(owner);
+  events_.directoryStarted(listing);
   const std::vector<std::size_t>& entries = children_[static_cast<std::size_t>(owner + 1)];
   for (std::size_t index : entries) {
     if (!visit(index, step)) return false;
