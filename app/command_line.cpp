@@ -22,7 +22,7 @@ constexpr Switch kSwitches[] = {
     {"VERBOSE", &RunSettings::verbose},
     {"EXPORT", &RunSettings::exportFiles},     {"KEEPGOING", &RunSettings::keepGoing},
     {"DELETED", &RunSettings::showDeleted},    {"CHECK", &RunSettings::check},
-    {"JSON", &RunSettings::json},
+    {"JSON", &RunSettings::json},               {"KEEPTYPES", &RunSettings::keepTypes},
 };
 
 bool refuse(RunEvents& events, std::string_view what, std::string_view text, std::string_view limit) {
@@ -89,6 +89,9 @@ ParseOutcome parseCommandLine(std::span<const char* const> options, RunEvents& e
     settings.noComment = true;
     settings.namePrefix = namePrefix;
   }
+  // A file named by its type holds nothing after its data: another tool
+  // would take a comment trailer for part of the file.
+  if (settings.keepTypes) settings.noComment = true;
   if (settings.printShop && settings.nameFilePath.size() > kMaxPathLength) {
     refuse(events, "The Printshop library file name", settings.nameFilePath, "255");
     return ParseOutcome::TooLong;

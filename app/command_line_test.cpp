@@ -42,6 +42,7 @@ std::string switchesOn(const RunSettings& s) {
   add(s.textFilesOnly, "TEXTFILESONLY");
   add(s.noComment, "NOCOMMENT");
   add(s.verbose, "VERBOSE");
+  add(s.keepTypes, "KEEPTYPES");
   return on;
 }
 
@@ -66,6 +67,10 @@ TEST(ParseCommandLine, SetsSwitchesFromExactKeywordsAndAppliesThePresets) {
       // Anything but the exact keyword is ignored.
       {{"dumpfiles", "Dumpfiles", " DUMPFILES", "DUMPFILES ", "DUMPFILES=1", "DUMPFILE", "DUMPFILESX"}, "", ""},
       {{"", "?", "?DUMPFILES", "=", "NOCOMMENT=", "-KEEPTAIL", "KEEP TAIL"}, "", ""},
+      {{"keeptypes", "KEEPTYPE", "KEEPTYPES ", "KEEPTYPES=1", "#KEEPTYPES"}, "", ""},
+      // A file named by its type gets no comment after its data.
+      {{"KEEPTYPES", "DUMPFILES"}, "DUMPFILES NOCOMMENT KEEPTYPES", ""},
+      {{"HIRES", "KEEPTYPES"}, "DUMPFILES HIRES DROPHEADER NOCOMMENT KEEPTYPES", ""},
       // The picture modes force seven settings, whatever the options said.
       {{"PRINTSHOP", "NAMEPREFIX=out/", "KEEPTAIL", "CONVERTTEXT", "TEXTFILESONLY"},
        "DUMPFILES PRINTSHOP DROPHEADER NOCOMMENT", ""},

@@ -60,7 +60,8 @@ bool entryFails(Extraction& run, const FileEntry& facts) {
 }
 
 // An extended file's resource fork, when it holds anything, is written
-// beside its data fork as NAME#rsrc, byte for byte.
+// beside its data fork as NAME#rsrc (NAME#ttaaaar under KEEPTYPES), byte
+// for byte.
 bool exportResourceFork(Extraction& run, VolumeEntry& entry, const FileEntry& facts) {
   if (!facts.hasResourceFork || facts.resourceEof == 0) return true;
   if (!run.settings.dumpFiles && !run.events.wantsSteps()) return true;
@@ -70,7 +71,8 @@ bool exportResourceFork(Extraction& run, VolumeEntry& entry, const FileEntry& fa
     case FactsOutcome::Empty: return true;
     case FactsOutcome::Ready: break;
   }
-  return exportFile(run, fork, kResourceForkSuffix);
+  // KEEPTYPES marks the fork in its type tag instead.
+  return exportFile(run, fork, run.settings.keepTypes ? std::string_view() : kResourceForkSuffix);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "tests/capturing_console.h"
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -297,6 +298,89 @@ TEST(RunProgram, OverLongInputEndsTheRunBeforeAnyFileIsTouched) {
     EXPECT_EQ(files.removed, 0) << shown(options);
     EXPECT_EQ(memory.files().size(), 3u) << shown(options);
     EXPECT_TRUE(memory.exists("GAMES.nam") && memory.exists("GAMES.dat")) << shown(options);
+  }
+}
+
+std::string withoutRenames(const std::string& output) {
+  static const std::regex renameLine("[^\n]* was already written in this run; [^\n]*\n");
+  return std::regex_replace(output, renameLine, "");
+}
+
+// KEEPTYPES: every output a run writes ends in its type and aux type, after
+// a deleted file's mark, an extension and a "~2"; each holds the file as
+// that type has it. The listing is what it is without KEEPTYPES.
+TEST(RunProgram, KeepTypesNamesEveryOutputByItsType) {
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes program = testing::pattern(40, 1);
+  const Bytes code = testing::pattern(30, 2);
+  const Bytes picture = testing::pattern(8192, 3);
+  const Bytes gone = testing::pattern(20, 4);
+  DiskBuilder disk;
+  disk.addFile("HELLO", testing::kTypeApplesoft, DiskBuilder::basicContents(program));
+  disk.addFile("NOTES", testing::kTypeText, DiskBuilder::textContents("NOTES\n"));
+  disk.addFile("CODE", testing::kTypeBinary, DiskBuilder::binaryContents(0x300, code));
+  disk.addFile("CODE", testing::kTypeBinary, DiskBuilder::binaryContents(0x300, gone));
+  disk.addFile("CODE", testing::kTypeBinary, DiskBuilder::binaryContents(0x8000, code));
+  disk.addFile("PIC", testing::kTypeBinary, DiskBuilder::binaryContents(0x2000, picture));
+  disk.addFile("WORDS", testing::kTypeS, Bytes{1, 2, 3});
+  disk.addFile("OLD", testing::kTypeBinary, DiskBuilder::binaryContents(0xBEEF, gone));
+  disk.deleteFile("OLD");
+  const Bytes image = disk.bytes();
+  const Bytes notes = DiskBuilder::textContents("NOTES\n");
+  Bytes words(256, 0);
+  words[0] = 1, words[1] = 2, words[2] = 3;
+
+  struct Case {
+    std::vector<std::string> options;
+    std::map<std::string, Bytes> written;  // empty bytes: only the name is checked
+  };
+  const Case cases[] = {
+      {{"DUMPFILES", "DELETED"},
+       {{"out/HELLO#fc0000", program},
+        {"out/NOTES#040000", notes},
+        {"out/CODE#060300", code},
+        {"out/CODE~2#060300", gone},
+        {"out/CODE#068000", code},
+        {"out/PIC#062000", picture},
+        {"out/WORDS#f20000", words},
+        {"out/OLD:deleted#06beef", gone}}},
+      {{"HIRES"}, {{"PIC.HIRES#062000", picture}}},
+      // A listing, host text or a picture is not the file it came from, and
+      // keeps its plain name; a copy carries the type.
+      {{"EXPORT"},
+       {{"out/HELLO.bas", {}},
+        {"out/NOTES.txt", {}},
+        {"out/CODE#060300", code},
+        {"out/CODE~2#060300", gone},
+        {"out/CODE#068000", code},
+        {"out/PIC.png", {}},
+        {"out/WORDS#f20000", words}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> plain = c.options;
+    plain.insert(plain.end(), {"DISKIMAGE=D.DSK", "NAMEPREFIX=out/"});
+    std::vector<std::string> typed = plain;
+    typed.push_back("KEEPTYPES");
+    MemoryFileSystem untyped;
+    untyped.addFile("D.DSK", image);
+    untyped.addDirectory("out");
+    RunResult expected = runBrackwater(untyped, plain);
+    MemoryFileSystem files;
+    files.addFile("D.DSK", image);
+    files.addDirectory("out");
+    RunResult result = runBrackwater(files, typed);
+    EXPECT_EQ(result.status, kExitSuccess) << shown(typed);
+    // Only the lines that name a renamed output differ.
+    const std::string renamed = "\"out/CODE#060300\" was already written in this run; writing \"out/CODE~2#060300\" instead.\n";
+    EXPECT_EQ(withoutRenames(result.output), withoutRenames(expected.output)) << shown(typed);
+    EXPECT_EQ(result.output.find(renamed) != std::string::npos, c.written.count("out/CODE~2#060300") != 0);
+    std::map<std::string, Bytes> written = files.files();
+    written.erase("D.DSK");
+    for (auto& [name, bytes] : written) {
+      auto wanted = c.written.find(name);
+      if (wanted != c.written.end() && wanted->second.empty()) bytes.clear();
+    }
+    EXPECT_EQ(written, c.written) << shown(typed);
   }
 }
 

@@ -77,6 +77,11 @@ constexpr std::string_view kUsageText =
     "\n"
     "JSON prints the whole run as one JSON document on standard output.\n"
     "\n"
+    "KEEPTYPES ends every output name with the file's ProDOS type and aux\n"
+    "type as NAME#ttaaaa, which other Apple II tools read, and writes the\n"
+    "file as that type holds it: no binary header, no BASIC length word, no\n"
+    "comment (EXPORT's listings, text and PNG pictures keep plain names).\n"
+    "\n"
     "--help or -h alone prints this text; --version prints the version.\n"
     "\n";
 

@@ -123,6 +123,9 @@ bool exportFile(Extraction& run, const FileEntry& facts, std::string_view nameSu
   plan.outputName << nameSuffix;
   exporter.shapePlan(facts, run.settings, plan);
   bool intoLibraryPair = run.settings.buildsLibraryPair();
+  // The type ends the name, after a deleted file's mark and any extension,
+  // where other tools look for it.
+  if (run.settings.keepTypes && !intoLibraryPair && keepsFileType(plan.form)) appendTypeTag(facts, plan);
   std::string_view hostName = facts.hostName.view();
   std::string_view substitute = intoLibraryPair ? std::string_view() : substituteHostName(hostName, run.settings);
   if (substitute.empty()) return exportChecked(run, exporter, facts, plan, nullptr);

@@ -53,7 +53,7 @@ class WritePlanTest : public ::testing::Test {
     entry[1] = firstList.sector;
     entry[2] = type;
     for (std::size_t i = 0; i < 30; ++i) entry[3 + i] = i < 4 ? static_cast<std::uint8_t>("FILE"[i] | 0x80) : 0xA0;
-    FileEntry facts = describeEntry(CatalogEntry(entry.data()));
+    facts = describeEntry(CatalogEntry(entry.data()));
     events.renderer.entryStarted(facts);
     if (readFileFacts(*image_, events.renderer, *map_, CatalogEntry(entry.data()), facts) != FactsOutcome::Ready) return false;
     plan = planCopy(facts, settings);
@@ -61,6 +61,7 @@ class WritePlanTest : public ::testing::Test {
   }
 
   DiskBuilder disk;
+  FileEntry facts;  // of the file last planned
   testing::PrintedEvents events;
 
  private:
@@ -143,6 +144,80 @@ TEST_F(WritePlanTest, LengthByTypeAndSwitches) {
     EXPECT_EQ(plan.outputName.view(), "FILE");
   }
   EXPECT_EQ(events.text(), "");
+}
+
+struct TypeCase {
+  const char* label;
+  std::uint8_t type;
+  Sectors sectors;
+  Switches switches;
+  const char* tag;
+  std::int32_t writeLength;
+  std::int32_t skipBytes;
+};
+
+// KEEPTYPES: each DOS type by the usual mapping to ProDOS types, a binary
+// file's load address as its aux type, and the file written as that type
+// holds it, without the header DOS puts first.
+TEST_F(WritePlanTest, KeepTypesNamesEachTypeAndWritesTheFileAsItHoldsIt) {
+  const TypeCase cases[] = {
+      {"text", 0x00, {{0, zeroAt(10)}}, kNeither, "#040000", 10, 0},
+      {"locked text", 0x80, {{0, zeroAt(10)}}, kNeither, "#040000", 10, 0},
+      {"Integer BASIC", 0x01, headed(0x30, 0), kNeither, "#fa0000", 0x30, 2},
+      {"Applesoft", 0x02, headed(0x100, 0xFFFF, 2), kNeither, "#fc0000", 0x100, 2},
+      {"binary", 0x04, headed(0x2000, 0x100, 2), kNeither, "#062000", 0x100, 4},
+      {"binary, address in lower case", 0x84, headed(0xABCD, 0x10), kNeither, "#06abcd", 0x10, 4},
+      {"binary of length 0", 0x04, headed(0x300, 0), kKeepTail, "#060300", 252, 4},
+      {"binary, header dropped once", 0x04, headed(0x300, 0x100, 2), kDropHeader, "#060300", 0x100, 4},
+      {"binary under KEEPTAIL", 0x04, headed(0x300, 0x100, 3), kBoth, "#060300", 764, 4},
+      {"S", 0x08, whole(1), kNeither, "#f20000", 256, 0},
+      {"R", 0x10, whole(2), kNeither, "#fe0000", 512, 0},
+      {"a", 0x20, whole(1), kNeither, "#f30000", 256, 0},
+      {"b", 0x40, whole(1), kNeither, "#f40000", 256, 0},
+      // Several type bits: the lowest decides; a BASIC bit makes the first
+      // word a length, not an address.
+      {"binary and Applesoft", 0x06, headed(0x50, 0x300), kNeither, "#fc0000", 0x50, 2},
+      {"binary and Applesoft under DROPHEADER", 0x06, headed(0x50, 0x300), kDropHeader, "#fc0000", 0x50, 2},
+      {"S and R", 0x18, whole(1), kNeither, "#f20000", 256, 0},
+  };
+  for (const TypeCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    disk = DiskBuilder();
+    testing::FileHandle file = disk.addSparseFile("FILE", c.type & 0x7F, c.sectors, (c.type & 0x80) != 0);
+    RunSettings settings;
+    settings.keepTypes = true;
+    settings.keepTail = (c.switches & kKeepTail) != 0;
+    settings.dropHeader = (c.switches & kDropHeader) != 0;
+    settings.namePrefix = "out/";
+    WritePlan plan;
+    ASSERT_TRUE(computePlan(c.type, file.listSectors.front(), settings, plan));
+    EXPECT_EQ(plan.writeLength, c.writeLength);
+    EXPECT_EQ(plan.skipBytes, c.skipBytes);
+    appendTypeTag(facts, plan);
+    EXPECT_EQ(plan.outputName.view(), std::string("out/FILE") + c.tag);
+    EXPECT_EQ(plan.extensionLength, 7);
+  }
+  EXPECT_EQ(events.text(), "");
+}
+
+TEST(TypeTag, IsLowerCaseHexadecimalWithAnROnAResourceFork) {
+  EXPECT_EQ(typeTag(0x00, 0x0000, false).view(), "#000000");
+  EXPECT_EQ(typeTag(0x06, 0x2000, false).view(), "#062000");
+  EXPECT_EQ(typeTag(0xB3, 0xDB07, true).view(), "#b3db07r");
+  EXPECT_EQ(typeTag(0xFF, 0xFFFF, true).view(), "#ffffffr");
+  EXPECT_EQ(typeTag(0x0F, 0x00A0, false).view(), "#0f00a0");
+}
+
+// The longest output name keeps its whole tag: nothing of it is cut.
+TEST(TypeTag, FitsAfterTheLongestName) {
+  FileEntry facts;
+  facts.fileType = 0x06;
+  facts.auxType = 0x2000;
+  WritePlan plan;
+  plan.outputName << std::string(255, 'p') << std::string(30, 'N') << ":deleted" << ".HIRES" << "~9999999";
+  appendTypeTag(facts, plan);
+  EXPECT_TRUE(plan.outputName.view().ends_with("~9999999#062000"));
+  EXPECT_EQ(plan.outputName.size(), 255u + 30 + 8 + 6 + 8 + 7);
 }
 
 // A text file whose list names a sector off the disk: the scan reads only

@@ -75,6 +75,9 @@ struct FileEntry {
   // The type in ProDOS terms, which every file system can be mapped to.
   std::uint8_t fileType = 0;
   std::uint16_t auxType = 0;
+  // False while the aux type waits for the file's own data (a DOS binary
+  // file's load address is in its header): until it is opened.
+  bool auxTypeKnown = true;
 
   bool locked = false;
   std::uint16_t sectorCount = 0;  // the size the entry claims, in its file system's units

@@ -232,12 +232,20 @@ void JsonRenderer::writeEntryHead(const FileEntry& facts) {
   document_.hexString<kFileNameLength>("raw_name", facts.storedName.data());
   document_.shortString("type_letters", facts.typeLetters);
   document_.number("type_byte", int{facts.nativeType});
+  document_.number("file_type", int{facts.fileType});
   document_.boolean("locked", facts.locked);
   document_.number("sector_count", int{facts.sectorCount});
 }
 
+// The aux type, once it is known: some file systems keep it in the file's
+// own data.
+void JsonRenderer::writeAuxType(const FileEntry& facts) {
+  if (facts.auxTypeKnown) document_.number("aux_type", int{facts.auxType});
+}
+
 // What the listing line says after the name, and the lengths behind it.
 void JsonRenderer::writeLengths(const FileEntry& facts, bool dataLengthKnown) {
+  writeAuxType(facts);
   if (facts.hasHeader) {
     if (facts.kind.binary) {
       document_.number("address", int{facts.header.first});
@@ -353,7 +361,11 @@ void JsonRenderer::deletedEntryFound(const FileEntry& facts, const DeletedFileRe
   for (SectorRef sector : recovery.doubtfulSectors) document_.sectorPair(sector.track, sector.sector);
   document_.end();
   document_.end();
-  if (recovery.outcome == FactsOutcome::Ready) writeLengths(facts, true);
+  if (recovery.outcome == FactsOutcome::Ready) {
+    writeLengths(facts, true);
+  } else {
+    writeAuxType(facts);
+  }
   document_.string("listing_line", deletedLine(facts, recovery).view());
   if (steps_.wantsSteps()) {
     wordDoubtfulSectors(facts, recovery, [this](std::string_view line) {

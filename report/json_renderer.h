@@ -110,6 +110,7 @@ class JsonRenderer final : public RunEvents {
   void startEntry(const FileEntry& facts, bool deleted);
   void writeEntryHead(const FileEntry& facts);
   void writeLengths(const FileEntry& facts, bool dataLengthKnown);
+  void writeAuxType(const FileEntry& facts);
   void closeEntryMessages();
   void writeEntryOutput();
   void closeEntry();

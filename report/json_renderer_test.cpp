@@ -210,12 +210,14 @@ TEST(JsonRenderer, SampleDiskAsTheBuilderMadeIt) {
     bool locked;
     int address;  // -1: none
     int length;   // -1: none
+    int fileType;
+    int auxType;
   };
-  const Expected expected[] = {{"HELLO", "A", 0x82, true, -1, 72},
-                               {"README", "T", 0x00, false, -1, -1},
-                               {"CHIME", "B", 0x04, false, 0x300, 9},
-                               {"COUNTER", "I", 0x01, false, -1, 20},
-                               {"SCORES", "T", 0x00, false, -1, -1}};
+  const Expected expected[] = {{"HELLO", "A", 0x82, true, -1, 72, 0xFC, 0},
+                               {"README", "T", 0x00, false, -1, -1, 0x04, 0},
+                               {"CHIME", "B", 0x04, false, 0x300, 9, 0x06, 0x300},
+                               {"COUNTER", "I", 0x01, false, -1, 20, 0xFA, 0},
+                               {"SCORES", "T", 0x00, false, -1, -1, 0x04, 0}};
   const std::vector<JsonValue>& entries = document.at("entries").items;
   ASSERT_EQ(entries.size(), std::size(expected));
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -228,6 +230,8 @@ TEST(JsonRenderer, SampleDiskAsTheBuilderMadeIt) {
     EXPECT_EQ(entry.at("type_letters").text, expected[i].letters);
     EXPECT_EQ(entry.at("type_byte").number, expected[i].typeByte);
     EXPECT_EQ(entry.at("locked").boolean, expected[i].locked);
+    EXPECT_EQ(entry.at("file_type").number, expected[i].fileType);
+    EXPECT_EQ(entry.at("aux_type").number, expected[i].auxType);
     EXPECT_EQ(entry.has("address"), expected[i].address >= 0);
     if (expected[i].address >= 0) {
       EXPECT_EQ(entry.at("address").number, expected[i].address);
@@ -262,15 +266,19 @@ TEST(JsonRenderer, NamesKeepWhatTheCatalogHolds) {
   raw[7] = 0xFF;
   EXPECT_EQ(bell.at("raw_name").text, hexOf(raw.data(), raw.size()));
   EXPECT_EQ(entryNamed(runs.document, "").at("sector_count").number, 2);
-  for (const auto& [name, letters] :
-       std::vector<std::pair<std::string, std::string>>{{"INTEGER PROGRAM", "I"},
-                                                        {"APPLESOFT PROGRAM", "A"},
-                                                        {"BINARY FILE", "B"},
-                                                        {"S FILE", "R"},
-                                                        {"RELOCATABLE FILE", "s"},
-                                                        {"A FILE", "a"},
-                                                        {"B FILE", "L"}}) {
-    EXPECT_EQ(entryNamed(runs.document, name).at("type_letters").text, letters) << name;
+  struct Type {
+    std::string name;
+    std::string letters;
+    int fileType;  // as DOS types are usually mapped to ProDOS's
+  };
+  for (const Type& type : {Type{"INTEGER PROGRAM", "I", 0xFA}, Type{"APPLESOFT PROGRAM", "A", 0xFC},
+                           Type{"BINARY FILE", "B", 0x06}, Type{"S FILE", "R", 0xF2},
+                           Type{"RELOCATABLE FILE", "s", 0xFE}, Type{"A FILE", "a", 0xF3},
+                           Type{"B FILE", "L", 0xF4}, Type{"SAY \"HI\"", "T", 0x04}}) {
+    const JsonValue& entry = entryNamed(runs.document, type.name);
+    EXPECT_EQ(entry.at("type_letters").text, type.letters) << type.name;
+    EXPECT_EQ(entry.at("file_type").number, type.fileType) << type.name;
+    EXPECT_EQ(entry.at("aux_type").number, type.fileType == 0x06 ? 0x6000 : 0) << type.name;
   }
   EXPECT_TRUE(entryNamed(runs.document, "INTEGER PROGRAM").at("locked").boolean);
   EXPECT_EQ(entryNamed(runs.document, "S FILE").at("data_length").number, 3 * 256);
@@ -309,6 +317,9 @@ TEST(JsonRenderer, BrokenFileEndsTheRunOrIsCountedUnderKeepGoing) {
   EXPECT_TRUE(entries[1].at("listed").boolean);
   EXPECT_FALSE(entries[1].at("ok").boolean);
   EXPECT_FALSE(entries[1].has("data_length"));
+  // A binary file's aux type is its load address: unknown while its header is.
+  EXPECT_EQ(entries[1].at("file_type").number, 0x06);
+  EXPECT_FALSE(entries[1].has("aux_type"));
   EXPECT_EQ(entries[1].at("messages").items.size(), 2u);
   EXPECT_TRUE(entries[2].at("ok").boolean);
   EXPECT_EQ(runs.document.at("summary").at("failed_files").number, 1);
@@ -589,6 +600,8 @@ TEST(JsonRenderer, DeletedEntriesAndHealthFindings) {
   EXPECT_EQ(deleted.at("recovery").at("data_sectors").number, 2);
   EXPECT_EQ(deleted.at("recovery").at("doubtful_sectors").at(1).at(1).number, 13);
   EXPECT_FALSE(deleted.has("listed"));
+  EXPECT_EQ(deleted.at("file_type").number, 0x06);
+  EXPECT_FALSE(deleted.has("aux_type"));  // its header was never read
 
   const JsonValue& check = document.at("check");
   EXPECT_EQ(check.at("free_sectors").number, 400);

@@ -25,6 +25,9 @@ struct RunSettings {
   bool showDeleted = false;  // DELETED: list deleted files, and recover them with DUMPFILES
   bool check = false;        // CHECK: a health report of the volume after the listing
   bool json = false;         // JSON: the run as one JSON document on standard output
+  // KEEPTYPES: output names end in the file's type and aux type (#ttaaaa),
+  // and what is written is the file as that type holds it.
+  bool keepTypes = false;
 
   // PRINTSHOP without EXPORT collects the pictures into the library pair;
   // with EXPORT they are pictures of their own.

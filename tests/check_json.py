@@ -21,6 +21,8 @@ DISK_SIZE = 143360
 TRACKS, SECTORS = 35, 16
 # The listing's letters for the type bits, highest bit first.
 TYPE_LETTERS = [(0x40, "L"), (0x20, "a"), (0x10, "s"), (0x08, "R"), (0x04, "B"), (0x02, "A"), (0x01, "I")]
+# The usual mapping of DOS types to ProDOS's, lowest type bit first; no bit is text.
+PRODOS_TYPES = [(0x01, 0xFA), (0x02, 0xFC), (0x04, 0x06), (0x08, 0xF2), (0x10, 0xFE), (0x20, 0xF3), (0x40, 0xF4)]
 
 problems = []
 
@@ -99,6 +101,9 @@ def read_entry(raw, sector, on_disk):
     }
     letters = "T" if type_byte & 0x7F == 0 else ""
     entry["type_letters"] = letters + "".join(letter for bit, letter in TYPE_LETTERS if type_byte & bit)
+    entry["file_type"] = next((file_type for bit, file_type in PRODOS_TYPES if type_byte & bit), 0x04)
+    if entry["file_type"] != 0x06:
+        entry["aux_type"] = 0
     positions, lists, link, seen = {}, 0, (raw[0], raw[1]), set()
     while link != (0, 0):
         if not on_disk(link) or link in seen:
@@ -125,6 +130,8 @@ def read_entry(raw, sector, on_disk):
         words = (first[0] | first[1] << 8, first[2] | first[3] << 8)
         if binary:
             entry["address"], entry["length"] = words
+            if not basic:
+                entry["aux_type"] = words[0]  # a binary file's load address
             entry["data_length"] = words[1] + 4
         else:
             entry["length"] = words[0]
@@ -225,7 +232,7 @@ def compare_with_disk(case, document, image_path, keep_going=False):
             return
         entry = got[index]
         where = f"entry {index} ({wanted['name']})"
-        for field in ("name", "raw_name", "type_byte", "type_letters", "locked", "sector_count"):
+        for field in ("name", "raw_name", "type_byte", "type_letters", "locked", "sector_count", "file_type"):
             expect_equal(case, f"{where} {field}", entry.get(field), wanted[field])
         if wanted.get("broken"):
             expect_equal(case, f"{where} ok", entry.get("ok"), False)
@@ -239,7 +246,7 @@ def compare_with_disk(case, document, image_path, keep_going=False):
         expect_equal(case, f"{where} listed", entry.get("listed"), not wanted.get("empty") or keep_going)
         if not entry.get("listed"):
             continue
-        for field in ("address", "length", "data_length", "list_sectors"):
+        for field in ("address", "length", "data_length", "list_sectors", "aux_type"):
             if field in wanted:
                 expect_equal(case, f"{where} {field}", entry.get(field), wanted[field])
         for field in ("address", "length"):

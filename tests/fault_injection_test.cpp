@@ -128,6 +128,25 @@ TEST(HostRefusals, OutputNameTooLongForTheHost) {
   EXPECT_EQ(namesIn(directory.path()), (std::set<std::string>{"GAMES.DSK", prefix + "LONGNAM"}));
 }
 
+// KEEPTYPES adds seven characters: a name that fits without them and not
+// with them is refused by the host like any name too long, never cut.
+TEST(HostRefusals, TypeTagMakesAnOutputNameTooLongForTheHost) {
+  TemporaryDirectory directory;
+  DiskBuilder disk;
+  disk.addFile("SHORT", kTypeText, DiskBuilder::textContents("FITS\n"));
+  disk.addFile("LONGNAM", kTypeText, DiskBuilder::textContents("DOES NOT\n"));
+  writeFile(directory.path() / "GAMES.DSK", disk.bytes());
+  const std::string prefix(243, 'p');  // 243 + 5 + 7 = 255, the host's limit
+
+  BinaryRun run = runBinary(directory.path(), {"DISKIMAGE=GAMES.DSK", "DUMPFILES", "KEEPTYPES", "NAMEPREFIX=" + prefix});
+
+  EXPECT_EQ(run.status, 20);
+  EXPECT_EQ(run.output, listing(" T 002", "SHORT") + "Unable to open file \"" + prefix + "LONGNAM#040000\".\n" +
+                            listing(" T 002", "LONGNAM"));
+  EXPECT_EQ(readHostFile(directory.path() / (prefix + "SHORT#040000")), DiskBuilder::textContents("FITS\n"));
+  EXPECT_EQ(namesIn(directory.path()), (std::set<std::string>{"GAMES.DSK", prefix + "SHORT#040000"}));
+}
+
 // NAMEPREFIX=afile/ where afile is a file: no output can be opened under it.
 // Each file is reported and listed, the run ends with failure, and afile is
 // left exactly as it was, on the host and in memory alike.

@@ -81,6 +81,7 @@ DeletedFileRecovery recoverDeletedFile(const DiskImage& image, const SectorOwner
   facts.holdsNoData = read.holdsNoData;
   facts.indexSectors = read.indexSectors;
   facts.auxType = read.auxType;
+  facts.auxTypeKnown = read.auxTypeKnown;
   facts.hasHeader = read.hasHeader;
   facts.header = read.header;
   facts.dataLength = read.dataLength;

@@ -48,8 +48,13 @@ bool readFileHeader(const DiskImage& image, VolumeEvents& events, const TrackSec
   if (!facts.kind.binary && !facts.kind.basic) return true;
   if (!readHeader(map, image, events, facts.header)) return false;
   facts.hasHeader = true;
-  // A binary file's aux type in ProDOS terms is its load address.
-  if (facts.kind.binary) facts.auxType = facts.header.first;
+  // A binary file's aux type in ProDOS terms is its load address. A type
+  // that also has a BASIC bit is a BASIC program in those terms, and its
+  // first word is a length, not an address.
+  if (facts.kind.binary && !facts.kind.basic) {
+    facts.auxType = facts.header.first;
+    facts.auxTypeKnown = true;
+  }
   return true;
 }
 
@@ -63,6 +68,7 @@ FileEntry describeEntry(const CatalogEntry& entry) {
   facts.typeLetters = typeLettersOf(type);
   facts.kind = fileKindOf(type);
   facts.fileType = prodosFileTypeOf(type);
+  facts.auxTypeKnown = !(facts.kind.binary && !facts.kind.basic);
   facts.locked = entry.isLocked();
   facts.sectorCount = entry.sectorCount();
   return facts;

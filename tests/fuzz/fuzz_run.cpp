@@ -148,6 +148,7 @@ std::vector<std::string> commandLine(const FuzzCase& fuzzCase) {
       {fuzzCase.extra(kKeepGoing), "KEEPGOING"},
       {fuzzCase.extra(kDeleted), "DELETED"},
       {fuzzCase.extra(kCheck), "CHECK"},
+      {fuzzCase.extra(kKeepTypes), "KEEPTYPES"},
   };
   for (const Keyword& keyword : keywords) {
     if (keyword.wanted) options.emplace_back(keyword.text);
@@ -237,6 +238,16 @@ void checkWrittenFile(const FuzzCase& fuzzCase, const RunResult& result, const s
   if (name.empty() || lastPart == "." || lastPart == ".." || name.find('/') != std::string_view::npos) {
     broken(fuzzCase, result, "an output name that is not a plain file name", path);
   }
+  // KEEPTYPES: every name but an export's listing, text or picture ends in
+  // '#' and six lower-case hexadecimal digits.
+  constexpr std::size_t kTypeTagLength = 7;
+  bool tagged = name.size() > kTypeTagLength && name[name.size() - kTypeTagLength] == '#' &&
+                std::all_of(name.end() - kTypeTagLength + 1, name.end(),
+                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  if (fuzzCase.extra(kKeepTypes) && !fuzzCase.extra(kExport) && !tagged) {
+    broken(fuzzCase, result, "an output name without its type under KEEPTYPES", path);
+  }
+  if (fuzzCase.extra(kKeepTypes) && tagged) name.remove_suffix(kTypeTagLength);
   // A name that an earlier file of the run had ends in "~N".
   if (std::size_t tilde = name.rfind('~'); tilde != std::string_view::npos && tilde + 1 < name.size() &&
       std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tilde + 1), name.end(),
@@ -262,7 +273,7 @@ void checkWrittenFile(const FuzzCase& fuzzCase, const RunResult& result, const s
     }
     return;
   }
-  if (result.status == 0 && !fuzzCase.has(kNoComment) && !endsWithTrailer(bytes)) {
+  if (result.status == 0 && !fuzzCase.has(kNoComment) && !fuzzCase.extra(kKeepTypes) && !endsWithTrailer(bytes)) {
     broken(fuzzCase, result, "a file of a successful run without its comment trailer", path);
   }
 }

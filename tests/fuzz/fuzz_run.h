@@ -41,6 +41,7 @@ inline constexpr std::uint8_t kKeepGoing = 0x02;
 inline constexpr std::uint8_t kDeleted = 0x04;
 inline constexpr std::uint8_t kCheck = 0x08;
 inline constexpr std::uint8_t kContainerShape = 0x10;  // the image bytes are wrapped into a container
+inline constexpr std::uint8_t kKeepTypes = 0x20;
 
 // The paths of the run, all relative to the current directory.
 inline constexpr const char* kImagePath = "disk.dsk";

@@ -114,7 +114,8 @@ bool writeCorpus(const std::filesystem::path& directory) {
   }
   // The newer switches on the sample disk.
   const std::uint8_t extras[] = {fuzz::kExport, fuzz::kKeepGoing | fuzz::kDeleted | fuzz::kCheck,
-                                 fuzz::kExport | fuzz::kDeleted | fuzz::kKeepGoing};
+                                 fuzz::kExport | fuzz::kDeleted | fuzz::kKeepGoing,
+                                 fuzz::kKeepTypes | fuzz::kDeleted, fuzz::kKeepTypes | fuzz::kExport};
   for (std::uint8_t extra : extras) {
     Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles | fuzz::kPrefixDirectory, 0, sample, extra);
     if (!writeSeed(directory / ("sample-extras-" + std::to_string(extra)), input)) return false;
