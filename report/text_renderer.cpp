@@ -29,6 +29,14 @@ void printBanner(Console& console, const RunSettings& s) {
   console.write(banner.view());
 }
 
+// The listing line and its line end, written in one piece.
+void printListingLine(Console& console, const FileEntry& facts) {
+  char line[kListingLineScratch + 1];
+  std::size_t length = writeListingLine(facts, line);
+  line[length++] = '\n';
+  console.write(std::string_view(line, length));
+}
+
 }  // namespace
 
 void TextRenderer::loadStep(LoadStep step) {
@@ -169,9 +177,7 @@ void TextRenderer::entryStarted(const FileEntry& facts) {
 }
 
 void TextRenderer::entryListed(const FileEntry& facts) {
-  Message line;
-  line << listingLineOf(facts).view() << '\n';
-  console_.write(line.view());
+  printListingLine(console_, facts);
 }
 
 void TextRenderer::output(OutputEvent event, std::string_view outputName) {
@@ -206,9 +212,7 @@ void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given
 }
 
 void TextRenderer::entryFailed(const FileEntry& facts) {
-  Message line;
-  line << listingLineOf(facts).view() << '\n';
-  console_.write(line.view());
+  printListingLine(console_, facts);
 }
 
 void TextRenderer::failureSummary(int failedFiles, int files) {
