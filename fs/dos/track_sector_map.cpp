@@ -91,6 +91,21 @@ bool allEmpty(const SectorRef* from, const SectorRef* to) {
 // empty too; -1 for any other map.
 int endOfSingleRun(const SectorRef* entries, int writtenBegin, int count) {
   int firstEmpty = writtenBegin;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four entries at a time, as the 16-bit lanes of a word: the lowest
+    // lane that is zero is the first empty entry.
+    constexpr std::uint64_t kLanes = 0x0001000100010001u;
+    while (firstEmpty + 4 <= count) {
+      std::uint64_t four;
+      std::memcpy(&four, entries + firstEmpty, sizeof four);
+      std::uint64_t empty = (four - kLanes) & ~four & 0x8000 * kLanes;
+      if (empty != 0) {
+        firstEmpty += std::countr_zero(empty) / 16;
+        break;
+      }
+      firstEmpty += 4;
+    }
+  }
   while (firstEmpty < count && !entries[firstEmpty].isNone()) ++firstEmpty;
   if (!allEmpty(entries + firstEmpty, entries + count)) return -1;
   // Before the first position written every entry is empty.
