@@ -122,6 +122,42 @@ TEST(ListingLine, LongestLineHasSixtySixCharacters) {
   EXPECT_TRUE(result.line.ends_with(",A$FFFF,L$FFFF,L$FFFF"));
 }
 
+// The line the listing prints comes from writeListingLine; it must be the
+// same line, cut at the same place, for any entry a file system hands over.
+TEST(ListingLine, WrittenLineIsTheComposedLine) {
+  struct Case {
+    const char* what;
+    std::string_view typeLetters;
+    std::string name;
+    std::uint16_t sectorCount;
+    bool binary;
+    bool basic;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ShortName", "B", "HI", 7, true, false, " B 007 HI,A$2000,L$1F"},
+      {"NoHeaderKind", "T", "NOTES", 12345, false, false, " T 12345 NOTES"},
+      {"ManyLettersTakeTheGeneralPath", "ABCDEFGHIJ", "X", 3, false, true, " ABCDEFGHIJ 003 X,L$2000"},
+      {"TooLongForTheLineIsCut", "ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", 65535, true, true,
+       " ABCDEFGHIJKLMNOPQRSTUVWXY 65535 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123,A$"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    FileEntry facts;
+    facts.typeLetters = test.typeLetters;
+    facts.shownName = FileName(test.name);
+    facts.sectorCount = test.sectorCount;
+    facts.kind.binary = test.binary;
+    facts.kind.basic = test.basic;
+    facts.hasHeader = true;
+    facts.header = {0x2000, 0x1F};
+    EXPECT_EQ(listingLineOf(facts).view(), test.expected);
+    char written[kListingLineScratch];
+    std::size_t length = writeListingLine(facts, written);
+    EXPECT_EQ(std::string_view(written, length), test.expected);
+  }
+}
+
 TEST(ListingLine, HandsBackTheWordsItRead) {
   struct Case {
     std::uint8_t typeByte;

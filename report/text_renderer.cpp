@@ -30,6 +30,14 @@ void printBanner(Console& console, const RunSettings& s) {
   console.write(banner.view());
 }
 
+// The listing line and its line end, written in one piece.
+void printListingLine(Console& console, const FileEntry& facts) {
+  char line[kListingLineScratch + 1];
+  std::size_t length = writeListingLine(facts, line);
+  line[length++] = '\n';
+  console.write(std::string_view(line, length));
+}
+
 }  // namespace
 
 void TextRenderer::loadStep(LoadStep step) {
@@ -198,12 +206,12 @@ void TextRenderer::entryStarted(const FileEntry& facts) {
 }
 
 void TextRenderer::entryListed(const FileEntry& facts) {
-  Message line;
   if (facts.form == CatalogForm::Dos) {
-    line << listingLineOf(facts).view() << '\n';
-  } else {
-    line << prodosCatalogLine(facts).view() << '\n';
+    printListingLine(console_, facts);
+    return;
   }
+  Message line;
+  line << prodosCatalogLine(facts).view() << '\n';
   console_.write(line.view());
 }
 

@@ -134,6 +134,24 @@ TEST(SectorOrder, ASoundEntryHasAPrintableNameAndAListOnTheDisk) {
        [](DiskBuilder& d, const testing::FileHandle& f) {
          d.setByte(testing::sectorOffset(f.listSectors[0]) + format::kListFirstPair + 1, 16);
        }},
+      // The last two pairs share no word with the others.
+      {"the last pair's sector off the disk",
+       [](DiskBuilder& d, const testing::FileHandle& f) {
+         d.setByte(testing::sectorOffset(f.listSectors[0]) + kSectorSize - 1, 16);
+       }},
+      {"the next to last pair's track off the disk",
+       [](DiskBuilder& d, const testing::FileHandle& f) {
+         d.setByte(testing::sectorOffset(f.listSectors[0]) + kSectorSize - 4, 35);
+       }},
+      {"only the last pair names a sector",
+       [](DiskBuilder& d, const testing::FileHandle& f) {
+         std::size_t list = testing::sectorOffset(f.listSectors[0]);
+         d.setByte(list + format::kListFirstPair, 0);
+         d.setByte(list + format::kListFirstPair + 1, 0);
+         d.setByte(list + kSectorSize - 2, 20);
+         d.setByte(list + kSectorSize - 1, 3);
+       },
+       1},
       {"the list's next link off the disk",
        [](DiskBuilder& d, const testing::FileHandle& f) {
          d.setByte(testing::sectorOffset(f.listSectors[0]) + format::kListNextLink, 99);

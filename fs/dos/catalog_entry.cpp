@@ -1,6 +1,7 @@
 #include "fs/dos/catalog_entry.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace brackwater {
@@ -79,57 +80,117 @@ std::uint8_t prodosFileTypeOf(std::uint8_t typeByte) {
 
 // Both names are made in a plain buffer first and handed over whole: a
 // character-by-character append checks the room and ends the text each time.
+// The 30-character field is looked at eight characters at a time, as the
+// bytes of a word, the last word overlapping the one before it.
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x80 * kOnes;
+constexpr std::size_t kWordStarts[] = {0, 8, 16, kFileNameLength - 8};
+static_assert(kFileNameLength >= 16 && kFileNameLength <= 32);
+
+// The high bit of each byte of `word` that equals `c`, exactly: no carry
+// crosses from one byte into the next.
+constexpr std::uint64_t bytesEqualTo(std::uint64_t word, char c) {
+  std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kOnes);
+  return ~(((x & 0x7F * kOnes) + 0x7F * kOnes) | x) & kHighBits;
+}
+
+// Eight stored characters as the listing shows them: bit 7 cleared, control
+// characters as '_'.
+std::uint64_t shownWord(std::uint64_t word) {
+  word &= 0x7F * kOnes;
+  std::uint64_t control = ~(word + 0x60 * kOnes) & kHighBits;  // bytes below $20
+  if (control == 0) return word;
+  std::uint64_t lanes = (control >> 7) * 0xFF;
+  return (word & ~lanes) | ('_' * kOnes & lanes);
+}
+
+// Eight shown characters as a host name holds them: ':', '/' and '\\' as '_'.
+std::uint64_t hostWord(std::uint64_t word) {
+  std::uint64_t special = bytesEqualTo(word, ':') | bytesEqualTo(word, '/') | bytesEqualTo(word, '\\');
+  if (special == 0) return word;
+  std::uint64_t lanes = (special >> 7) * 0xFF;
+  return (word & ~lanes) | ('_' * kOnes & lanes);
+}
+
+// The length of `shown` without the blanks at its end.
+std::size_t lengthWithoutBlanks(const char* shown, std::size_t length) {
+  constexpr std::uint64_t kEightBlanks = ' ' * kOnes;
+  while (length >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, shown + length - 8, sizeof word);
+    std::uint64_t others = word ^ kEightBlanks;
+    if (others != 0) {
+      // The highest byte that is not a blank ends the name.
+      return length - 8 + static_cast<std::size_t>((63 - std::countl_zero(others)) / 8) + 1;
+    }
+    length -= 8;
+  }
+  while (length > 0 && shown[length - 1] == ' ') --length;
+  return length;
+}
+
+// Whether any byte of `word` is ':', '/' or '\\'. (The quick test for a
+// zero byte may mark a byte above a true one too, but never a word without.)
+constexpr bool holdsSpecial(std::uint64_t word) {
+  std::uint64_t any = 0;
+  for (char c : {':', '/', '\\'}) {
+    std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kOnes);
+    any |= (x - kOnes) & ~x;
+  }
+  return (any & kHighBits) != 0;
+}
+
+// The host name of a full 30-character shown name: only the words that hold
+// some of the name are looked at.
+FileName hostNameOf(const char* shown) {
+  std::size_t length = lengthWithoutBlanks(shown, kFileNameLength);
+  char fixed[kFileNameLength];
+  for (std::size_t at : kWordStarts) {
+    if (at >= length) break;
+    std::uint64_t word;
+    std::memcpy(&word, shown + at, sizeof word);
+    if (holdsSpecial(word)) word = hostWord(word);
+    std::memcpy(fixed + at, &word, sizeof word);
+  }
+  return FileName(std::string_view(fixed, length));
+}
+
+void showName(const std::uint8_t* stored, char* shown) {
+  for (std::size_t at : kWordStarts) {
+    std::uint64_t word;
+    std::memcpy(&word, stored + at, sizeof word);
+    word = shownWord(word);
+    std::memcpy(shown + at, &word, sizeof word);
+  }
+}
+
+}  // namespace
 
 FileName catalogName(const CatalogEntry& entry) {
   char shown[kFileNameLength];
-  // Eight characters at a time: bit 7 cleared, and only a word that holds a
-  // control character looked at one by one.
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{16}, kFileNameLength - 8}) {
-    std::uint64_t word;
-    std::memcpy(&word, entry.nameBytes() + at, sizeof word);
-    word &= 0x7F * kOnes;
-    if (((word - 0x20 * kOnes) & ~word & 0x80 * kOnes) != 0) {
-      for (std::size_t i = 0; i < 8; ++i) {
-        auto c = static_cast<std::uint8_t>(word >> (8 * i));
-        if (c < 32) word = (word & ~(std::uint64_t{0xFF} << (8 * i))) | (std::uint64_t{'_'} << (8 * i));
-      }
-    }
-    std::memcpy(shown + at, &word, sizeof word);
-  }
+  showName(entry.nameBytes(), shown);
   return FileName(std::string_view(shown, kFileNameLength));
+}
+
+void catalogNames(const CatalogEntry& entry, FileName& shownName, FileName& hostName) {
+  char shown[kFileNameLength];
+  showName(entry.nameBytes(), shown);
+  shownName = FileName(std::string_view(shown, kFileNameLength));
+  hostName = hostNameOf(shown);
 }
 
 FileName fixedName(const FileName& catalogName) {
   std::string_view shown = catalogName.view();
-  std::size_t length = shown.size();
-  // Blanks pad most of the field: step back over them eight at a time.
-  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
-  while (length >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, shown.data() + length - 8, sizeof word);
-    if (word != kEightBlanks) break;
-    length -= 8;
-  }
-  while (length > 0 && shown[length - 1] == ' ') --length;
-  // The catalog name is a full 30-character field, so whole words of it can
-  // be looked at: only one that holds ':', '/' or '\\' is changed.
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  auto holds = [](std::uint64_t word, char c) {
-    std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kOnes);
-    return ((x - kOnes) & ~x & 0x80 * kOnes) != 0;
-  };
-  char fixed[kFileNameLength]{};
-  std::memcpy(fixed, shown.data(), shown.size());
-  for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{16}, kFileNameLength - 8}) {
-    if (at >= length) break;
-    std::uint64_t word;
-    std::memcpy(&word, fixed + at, sizeof word);
-    if (!holds(word, ':') && !holds(word, '/') && !holds(word, '\\')) continue;
-    for (std::size_t i = at; i < at + 8; ++i) {
-      char c = fixed[i];
-      if (c == ':' || c == '/' || c == '\\') fixed[i] = '_';
-    }
+  if (shown.size() == kFileNameLength) return hostNameOf(shown.data());
+  // A shorter name (none that the catalog gives) character by character.
+  std::size_t length = lengthWithoutBlanks(shown.data(), shown.size());
+  char fixed[kFileNameLength];
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = shown[i];
+    fixed[i] = c == ':' || c == '/' || c == '\\' ? '_' : c;
   }
   return FileName(std::string_view(fixed, length));
 }

@@ -41,6 +41,10 @@ class CatalogEntry {
 // control characters shown as '_'.
 FileName catalogName(const CatalogEntry& entry);
 
+// Both names at once: the name as the listing shows it and as fixedName()
+// gives it.
+void catalogNames(const CatalogEntry& entry, FileName& shownName, FileName& hostName);
+
 // The letters the listing shows for a type byte's type bits.
 std::string_view typeLettersOf(std::uint8_t typeByte);
 

@@ -57,6 +57,10 @@ TEST_P(NameTest, CatalogAndFixedNames) {
   FileName shown = catalogName(firstEntry(disk));
   EXPECT_EQ(shown.view(), paddedTo30(test.catalogName));
   EXPECT_EQ(fixedName(shown).view(), test.fixedName);
+  FileName bothShown, bothFixed;
+  catalogNames(firstEntry(disk), bothShown, bothFixed);
+  EXPECT_EQ(bothShown.view(), shown.view());
+  EXPECT_EQ(bothFixed.view(), test.fixedName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,9 +79,27 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"InnerBlanksKeptTrailingCut", " MY  FILE", {}, " MY  FILE", " MY  FILE"},
         NameCase{"ControlCharacterAtTheEndIsNotCut", "NAME", {{29, 0x80}}, "NAME                         _",
                  "NAME                         _"},
+        // The name is looked at eight characters at a time, the last eight
+        // overlapping the eight before: changes at the edges of each.
+        NameCase{"SpecialsAtEveryWordEdge", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
+                 {{7, ':'}, {8, '/'}, {15, '\\'}, {16, ':'}, {21, '/'}, {22, ':'}, {23, '\\'}, {29, '/'}},
+                 "ABCDEFG:/JKLMNO\\:RSTU/:\\YZ012/", "ABCDEFG__JKLMNO__RSTU___YZ012_"},
+        NameCase{"ControlsAtEveryWordEdge", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
+                 {{7, 0x81}, {8, 0x01}, {21, 0x9B}, {22, 0x00}, {29, 0x8A}},
+                 "ABCDEFG__JKLMNOPQRSTU__XYZ012_", "ABCDEFG__JKLMNOPQRSTU__XYZ012_"},
+        NameCase{"SpecialNextToAControlCharacter", "AB:C", {{1, 0x80}}, "A_:C", "A__C"},
+        NameCase{"NameEndsInTheOverlap", "ABCDEFGHIJKLMNOPQRSTUVW", {}, "ABCDEFGHIJKLMNOPQRSTUVW",
+                 "ABCDEFGHIJKLMNOPQRSTUVW"},
+        NameCase{"NameEndsInTheThirdWord", "ABCDEFGHIJKLMNOPQRS", {}, "ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
         NameCase{"FullThirtyCharacters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", {}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.what); });
+
+TEST(FixedName, NameShorterThanTheField) {
+  EXPECT_EQ(fixedName(FileName(std::string_view("A:B/C\\  "))).view(), "A_B_C_");
+  EXPECT_EQ(fixedName(FileName(std::string_view("   "))).view(), "");
+  EXPECT_EQ(fixedName(FileName()).view(), "");
+}
 
 struct KindCase {
   SectorRef firstList;

@@ -60,8 +60,7 @@ bool readFileHeader(const DiskImage& image, VolumeEvents& events, const TrackSec
 
 FileEntry describeEntry(const CatalogEntry& entry) {
   FileEntry facts;
-  facts.shownName = catalogName(entry);
-  facts.hostName = fixedName(facts.shownName);
+  catalogNames(entry, facts.shownName, facts.hostName);
   std::memcpy(facts.storedName.data(), entry.nameBytes(), kFileNameLength);
   std::uint8_t type = entry.typeByte();
   facts.nativeType = type;

@@ -107,13 +107,14 @@ void compareWithFreeSectorMap(const DiskImage& image, const SectorOwnership& own
     for (int sector = 0; sector < sectorsPerTrack; ++sector) {
       SectorRef ref{static_cast<std::uint8_t>(track), static_cast<std::uint8_t>(sector)};
       SectorStatus status = image.statusOf(ref);
+      if (status == SectorStatus::Read) continue;
       // A sector whose data field was never written (DOS 3.2's INIT writes
       // none, and its DOS image leaves the end of track 2 unwritten) is
       // normal while it is free and nothing owns it, or it is DOS's.
       OwnerKind owner = owners.ownerOf(ref).kind;
       bool neverWritten = status == SectorStatus::NoDataField && owners.vtocReadable() &&
                           ((owners.isMarkedFree(ref) && owner == OwnerKind::Nobody) || owner == OwnerKind::Dos);
-      if (status != SectorStatus::Read && !neverWritten) unreadable.sectors.push_back(ref);
+      if (!neverWritten) unreadable.sectors.push_back(ref);
     }
     if (!owners.vtocReadable()) continue;
     unsigned free = owners.freeBitsOf(track);

@@ -26,12 +26,21 @@ bool looksLikeList(const DiskImage& image, const Sector& list) {
   const std::uint64_t past = (256u - static_cast<unsigned>(image.geometry().tracks)) * kLanes;
   std::uint64_t any = 0;
   std::uint64_t off = 0;
-  for (std::size_t at = format::kListFirstPair; at < kSectorSize; at += 8) {
-    std::uint64_t pairs = 0;
-    std::memcpy(&pairs, &list[at], at + 8 <= kSectorSize ? 8 : kSectorSize - at);
+  auto look = [&](std::uint64_t pairs) {
     any |= pairs;
     off |= (pairs & 0xF000 * kLanes) | (((pairs & 0x00FF * kLanes) + past) & 0x0100 * kLanes);
+  };
+  // Whole words up to the last two pairs, then those two on their own.
+  constexpr std::size_t kWholeWordsEnd = kSectorSize - (kSectorSize - format::kListFirstPair) % 8;
+  static_assert(kWholeWordsEnd < kSectorSize, "the pairs end inside a word");
+  for (std::size_t at = format::kListFirstPair; at < kWholeWordsEnd; at += 8) {
+    std::uint64_t pairs;
+    std::memcpy(&pairs, &list[at], 8);
+    look(pairs);
   }
+  std::uint64_t lastPairs = 0;
+  std::memcpy(&lastPairs, &list[kWholeWordsEnd], kSectorSize - kWholeWordsEnd);
+  look(lastPairs);
   return off == 0 && any != 0;
 }
 

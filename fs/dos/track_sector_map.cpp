@@ -2,6 +2,7 @@
 #include "fs/dos/locate_sector.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cstring>
 
@@ -39,7 +40,10 @@ int countNonZeroPairs(const Sector& list) {
 }  // namespace
 
 void TrackSectorMap::clear() {
-  std::fill(entries_.begin() + writtenBegin_, entries_.begin() + writtenEnd_, SectorRef{});
+  if (writtenEnd_ > writtenBegin_) {
+    std::memset(static_cast<void*>(&entries_[static_cast<std::size_t>(writtenBegin_)]), 0,
+                sizeof(SectorRef) * static_cast<std::size_t>(writtenEnd_ - writtenBegin_));
+  }
   writtenBegin_ = writtenEnd_ = 0;
   count_ = 0;
   isEmpty_ = false;
@@ -47,13 +51,13 @@ void TrackSectorMap::clear() {
   firstListOffset_ = 0;
 }
 
-bool TrackSectorMap::storeList(const Sector& list, VolumeEvents& events) {
+bool TrackSectorMap::storeList(const Sector& list, VolumeEvents& events, bool steps) {
   int sectorOffset = readWord(&list[kSectorOffsetAt]);
   if (listCount_++ == 0) firstListOffset_ = sectorOffset;
   // A list for the file's first positions without a single pair marks the
   // file empty; the pairs are counted only for the verbose message.
   if (sectorOffset == 0 && !hasNonZeroPair(list)) isEmpty_ = true;
-  if (events.wantsSteps()) events.step({VolumeStep::Kind::IndexRead, {}, sectorOffset, countNonZeroPairs(list)});
+  if (steps) events.step({VolumeStep::Kind::IndexRead, {}, sectorOffset, countNonZeroPairs(list)});
   int stored = std::min(kPairsPerList, kPositions - sectorOffset);
   if (writtenEnd_ == writtenBegin_) writtenBegin_ = sectorOffset;
   writtenBegin_ = std::min(writtenBegin_, sectorOffset);
@@ -68,24 +72,52 @@ bool TrackSectorMap::storeList(const Sector& list, VolumeEvents& events) {
   return true;
 }
 
-void TrackSectorMap::trim(VolumeEvents& events) {
-  int spanned = count_;
-  // Most files end well inside their last list: step back over runs of
-  // sixteen empty entries at a time, then four, before looking at single ones.
-  while (spanned >= 16) {
-    std::uint64_t words[4];
-    std::memcpy(words, &entries_[static_cast<std::size_t>(spanned - 16)], sizeof words);
-    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
-    spanned -= 16;
+namespace {
+
+// Whether the entries in [from, to) are all (0, 0), compared with a block
+// of zeros a piece at a time.
+bool allEmpty(const SectorRef* from, const SectorRef* to) {
+  static constexpr SectorRef kEmpty[256]{};
+  while (from < to) {
+    std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(to - from), std::size(kEmpty));
+    if (std::memcmp(from, kEmpty, count * sizeof(SectorRef)) != 0) return false;
+    from += count;
   }
-  while (spanned >= 4) {
-    std::uint64_t fourEntries;
-    std::memcpy(&fourEntries, &entries_[static_cast<std::size_t>(spanned - 4)], sizeof fourEntries);
-    if (fourEntries != 0) break;
-    spanned -= 4;
+  return true;
+}
+
+// Where the map ends when its data lies in one run from the first position
+// written: the first empty entry from there, once everything after it is
+// empty too; -1 for any other map.
+int endOfSingleRun(const SectorRef* entries, int writtenBegin, int count) {
+  int firstEmpty = writtenBegin;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four entries at a time, as the 16-bit lanes of a word: the lowest
+    // lane that is zero is the first empty entry.
+    constexpr std::uint64_t kLanes = 0x0001000100010001u;
+    while (firstEmpty + 4 <= count) {
+      std::uint64_t four;
+      std::memcpy(&four, entries + firstEmpty, sizeof four);
+      std::uint64_t empty = (four - kLanes) & ~four & 0x8000 * kLanes;
+      if (empty != 0) {
+        firstEmpty += std::countr_zero(empty) / 16;
+        break;
+      }
+      firstEmpty += 4;
+    }
   }
-  while (spanned > 0 && entries_[static_cast<std::size_t>(spanned - 1)].isNone()) --spanned;
-  if (events.wantsSteps()) events.step({VolumeStep::Kind::IndexTrimmed, {}, count_, spanned});
+  while (firstEmpty < count && !entries[firstEmpty].isNone()) ++firstEmpty;
+  if (!allEmpty(entries + firstEmpty, entries + count)) return -1;
+  // Before the first position written every entry is empty.
+  return firstEmpty == writtenBegin ? 0 : firstEmpty;
+}
+
+}  // namespace
+
+void TrackSectorMap::trim(VolumeEvents& events, bool steps) {
+  int spanned = endOfSingleRun(entries_.data(), writtenBegin_, count_);
+  if (spanned < 0) spanned = trailingEnd();
+  if (steps) events.step({VolumeStep::Kind::IndexTrimmed, {}, count_, spanned});
   count_ = spanned;
   // A random-access text file whose records all lie far from its start has
   // a first list with no pairs, which marks the file empty; a map that still
@@ -93,11 +125,39 @@ void TrackSectorMap::trim(VolumeEvents& events) {
   if (count_ > 0) isEmpty_ = false;
 }
 
+int TrackSectorMap::trailingEnd() const {
+  int spanned = count_;
+  // Most files end well inside their last list: step back over runs of
+  // 32 empty entries at a time, then four, before looking at single ones.
+  while (spanned >= 32) {
+    std::uint64_t words[8];
+    std::memcpy(words, &entries_[static_cast<std::size_t>(spanned - 32)], sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0) break;
+    spanned -= 32;
+  }
+  while (spanned >= 4) {
+    std::uint64_t fourEntries;
+    std::memcpy(&fourEntries, &entries_[static_cast<std::size_t>(spanned - 4)], sizeof fourEntries);
+    if (fourEntries != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // Entry spanned - 4 + k is the word's k-th 16-bit lane.
+        spanned += (63 - std::countl_zero(fourEntries)) / 16 - 3;
+      }
+      break;
+    }
+    spanned -= 4;
+  }
+  while (spanned > 0 && entries_[static_cast<std::size_t>(spanned - 1)].isNone()) --spanned;
+  return spanned;
+}
+
 bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events, SectorRef firstList) {
   map.clear();
+  // Whether the steps are wanted does not change during the build.
+  const bool steps = events.wantsSteps();
   std::bitset<kMaxSectors> visited;
   for (SectorRef at = firstList; !at.isNone();) {
-    if (events.wantsSteps()) events.step({VolumeStep::Kind::IndexReached, at});
+    if (steps) events.step({VolumeStep::Kind::IndexReached, at});
     const Sector* list = locateSector(image, events, at);
     if (list == nullptr) {
       events.fault({FaultKind::ListMissing, Severity::Failure, at});
@@ -109,11 +169,11 @@ bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEven
       return false;
     }
     visited.set(index);
-    if (!map.storeList(*list, events)) return false;
+    if (!map.storeList(*list, events, steps)) return false;
     at = nextList(*list);
   }
-  map.trim(events);
-  if (events.wantsSteps()) events.step({VolumeStep::Kind::FilePlaces, {}, 0, 0, map.places()});
+  map.trim(events, steps);
+  if (steps) events.step({VolumeStep::Kind::FilePlaces, {}, 0, 0, map.places()});
   return true;
 }
 

@@ -34,8 +34,11 @@ class TrackSectorMap {
 
  private:
   void clear();
-  bool storeList(const Sector& list, VolumeEvents& events);
-  void trim(VolumeEvents& events);
+  // `steps`: the events want the steps of the build.
+  bool storeList(const Sector& list, VolumeEvents& events, bool steps);
+  void trim(VolumeEvents& events, bool steps);
+  // One past the last entry that names a sector, looked for from the end.
+  int trailingEnd() const;
 
   ZeroedArray<SectorRef, kPositions> entries_;
   int count_ = 0;
