@@ -557,13 +557,26 @@ WrappedSentence& WrappedSentence::sectorRuns(const std::vector<SectorRef>& refs,
 WrappedSentence& WrappedSentence::path(std::string_view text) {
   // Room for what sticks to the word after it (a comma, a semicolon).
   constexpr std::size_t kPiece = kFindingLineWidth - 8;
+  bool first = true;
   while (text.size() > kPiece) {
     std::size_t cut = text.rfind('/', kPiece - 1);
     cut = cut == std::string_view::npos || cut == 0 ? kPiece : cut + 1;
-    word(text.substr(0, cut));
+    glued(first, text.substr(0, cut));
+    first = false;
     text.remove_prefix(cut);
   }
-  return word(text);
+  glued(first, text);
+  return *this;
+}
+
+void WrappedSentence::glued(bool first, std::string_view piece) {
+  if (first) {
+    word(piece);
+    return;
+  }
+  placePendingWord();
+  pending_ << piece;
+  pendingGlued_ = true;
 }
 
 WrappedSentence& WrappedSentence::name(const FileName& name) { return word(trimmedFileName(name)); }
@@ -577,15 +590,17 @@ void WrappedSentence::finish() {
 
 void WrappedSentence::placePendingWord() {
   if (pending_.empty()) return;
-  if (lineHasWords_ && line_.size() + 1 + pending_.size() > kFindingLineWidth) {
+  const std::size_t blank = pendingGlued_ ? 0 : 1;
+  if (lineHasWords_ && line_.size() + blank + pending_.size() > kFindingLineWidth) {
     emit_(line_.view());
     line_.clear();
     line_ << "  ";
-  } else if (lineHasWords_) {
+  } else if (lineHasWords_ && !pendingGlued_) {
     line_ << ' ';
   }
   line_ << pending_.view();
   lineHasWords_ = true;
+  pendingGlued_ = false;
   pending_.clear();
 }
 

@@ -46,11 +46,15 @@ class WrappedSentence {
 
  private:
   void placePendingWord();
+  // A piece of a path: a word of its own when `first`, else one that goes
+  // on the piece before without a blank, or starts the next line.
+  void glued(bool first, std::string_view piece);
 
   LineSink emit_;
   BoundedText<kFindingLineWidth> line_;
   BoundedText<kFindingLineWidth> pending_;  // the last word, with whatever sticks to it
   bool lineHasWords_ = false;
+  bool pendingGlued_ = false;  // the pending word goes on the last one without a blank, where it fits
 };
 
 // The name as a sentence shows it: the listing's 30 characters without the
