@@ -110,6 +110,7 @@ bool comparesValues(FindingKind kind) {
 bool givesValue(FindingKind kind) {
   switch (kind) {
     case FindingKind::DirectoryLinkOffVolume:
+    case FindingKind::NotADirectory:
     case FindingKind::ParentEntryLengthWrong:
     case FindingKind::KeyBlockOffVolume:
     case FindingKind::PointerOffVolume:
