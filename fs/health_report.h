@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fs/fault.h"
@@ -37,6 +38,47 @@ enum class FindingKind : std::uint8_t {
   ListOffsetWrong,      // a list whose sector offset is not 122 x its place in the chain
   EntryAfterNeverUsed,  // a live entry after a never-used one (DOS stops at the first)
   UnreadableSectors,    // sectors the container could not give
+  // Volumes of blocks (ProDOS). `block` and `blockCount` name the blocks,
+  // `owners` what they concern (the first: the entry or directory the
+  // finding is about), `found` and `expected` the values compared.
+  BlocksUsedButMarkedFree,  // a run the tree uses that the bitmap marks free; owners: its one holder, if one
+  BlocksLost,               // a run marked in use that nothing holds
+  BlocksClaimedTwice,       // a run several owners claim; `claimants` in all
+  BitmapUnreadable,         // a block of the volume bitmap could not be read
+  BlockUnreadable,          // a directory, index or extended key block of owners[0] could not be read
+  DirectoryLinkOffVolume,   // the link in `block` leads to `found`, off the volume
+  DirectoryLoops,           // the chain reaches `block` a second time
+  PreviousLinkWrong,        // `block` links back to `found`, not `expected`
+  NotADirectory,            // the key block `block` holds no directory header
+  DirectoryLayoutWrong,     // entries of `found` bytes, `expected` to a block
+  DirectoryTooDeep,         // the subdirectory at `block` is nested too deep to read
+  FileCountWrong,           // the header in `block` counts `found` entries; `expected` are there
+  ParentPointerWrong,       // the header names parent block `found`, not `expected`
+  ParentEntryNumberWrong,   // the header names parent entry `found`, not `expected`
+  ParentEntryLengthWrong,   // the header gives the parent's entry length as `found`
+  HeaderPointerWrong,       // the entry in `block` names key block `found`, not `expected`
+  KeyBlockZero,             // the entry (or a fork of it) names no key block
+  KeyBlockOffVolume,        // the entry (or a fork of it) names key block `found`, off the volume
+  PointerOffVolume,         // index block `block` names block `found`, off the volume
+  UnknownStorageType,       // the entry in `block` has storage type `found`
+  ForkStorageTypeWrong,     // the extended key block `block` gives a fork storage type `found`
+  MasterIndexTooLong,       // the master index `block` names index blocks past the 128 a file can use
+  BlocksUsedWrong,          // the entry in `block` counts `found` blocks; its index reaches `expected`
+};
+
+// What holds a block of a volume of blocks.
+struct BlockOwner {
+  enum class Kind : std::uint8_t {
+    Entry,            // a file or subdirectory, by its path from the volume root
+    VolumeDirectory,  // the volume directory
+    Bitmap,           // the volume bitmap
+    Boot,             // the boot blocks
+    Volume,           // one of the volume's own blocks (boot, directory or bitmap)
+  };
+  Kind kind = Kind::Entry;
+  std::string path;  // names joined by '/', volume name left out
+
+  friend bool operator==(const BlockOwner&, const BlockOwner&) = default;
 };
 
 struct HealthFinding {
@@ -68,6 +110,12 @@ struct HealthFinding {
   // SectorOffTheDisk), to an unreadable sector (SectorUnreadable), or back to
   // a sector already passed (ListLoops, CatalogLoops); `fault.sector` is where.
   Fault fault{FaultKind::ListMissing};
+  // Volumes of blocks (ProDOS).
+  std::uint32_t block = 0;
+  std::uint32_t blockCount = 0;  // runs: how many blocks from `block` on
+  std::vector<BlockOwner> owners{};
+  std::uint32_t found = 0;
+  std::uint32_t expected = 0;
 };
 
 struct HealthReport {
@@ -76,6 +124,11 @@ struct HealthReport {
   // The map keeps every sector of tracks 0 to 2 in use, as INIT leaves a
   // disk that holds DOS: DOS holds them before any file does.
   bool dosOnDisk = false;
+  // A volume of blocks (ProDOS): the counts are of blocks, as its bitmap
+  // marks them free, and freeSectors is unused.
+  bool blockVolume = false;
+  std::uint32_t freeBlocks = 0;
+  std::uint32_t totalBlocks = 0;
   bool problems() const { return !findings.empty(); }
 };
 

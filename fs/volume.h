@@ -59,6 +59,9 @@ class Volume {
   // subdirectory's entries right after its own entry.
   enum class WalkOrder : std::uint8_t { DirectoryByDirectory, DepthFirst };
   virtual void setWalkOrder(WalkOrder) {}
+  // Whether deleted entries are wanted from walk() (DELETED). A volume that
+  // must walk more of itself to find them may leave them out when not.
+  virtual void setDeletedWanted(bool) {}
   // Reads the file last opened or recovered.
   virtual FileReader& reader() = 0;
   // The health check: the volume's usage map against what its files use,

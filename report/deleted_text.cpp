@@ -1,10 +1,51 @@
 #include "report/deleted_text.h"
 
 #include "report/listing_line.h"
+#include "report/prodos_catalog_text.h"
 
 namespace brackwater {
+namespace {
+
+// A volume of blocks: its catalog line as the entry still tells it, then
+// what became of the file.
+DeletedLine deletedBlocksLine(const FileEntry& facts, const DeletedFileRecovery& recovery) {
+  using Unrecovered = DeletedFileRecovery::Unrecovered;
+  DeletedLine line;
+  // The catalog line padded to its 80 columns, so that the ends line up.
+  const CatalogText catalog = prodosCatalogLine(facts);
+  line << "DELETED " << catalog.view();
+  for (std::size_t column = catalog.size(); column < 80; ++column) line << ' ';
+  line << "; ";
+  switch (recovery.unrecovered) {
+    case Unrecovered::Directory:
+      line << "a directory, not recovered";
+      return line;
+    case Unrecovered::LargeFile:
+      line << "not a seedling or sapling file, not recovered";
+      return line;
+    case Unrecovered::BlocksTaken:
+      line << "some of its blocks are in use again, not recovered";
+      return line;
+    case Unrecovered::No:
+      break;
+  }
+  if (recovery.outcome == FactsOutcome::Empty) {
+    line << "it held no data";
+    return line;
+  }
+  const int blocks = recovery.dataSectors + recovery.listSectors;
+  if (blocks == 1) {
+    line << "its one block is still free";
+  } else {
+    line << "its " << Decimal{blocks} << " blocks are all still free";
+  }
+  return line;
+}
+
+}  // namespace
 
 DeletedLine deletedLine(const FileEntry& facts, const DeletedFileRecovery& recovery) {
+  if (recovery.blocks) return deletedBlocksLine(facts, recovery);
   DeletedLine line;
   line << "DELETED " << listingLineOf(facts).view() << "; ";
   if (!recovery.listsReadable) {

@@ -1,5 +1,7 @@
 #include "report/finding_text.h"
 
+#include <algorithm>
+
 namespace brackwater {
 namespace {
 
@@ -118,7 +120,273 @@ void wordCatalogChainBroken(WrappedSentence& sentence, const HealthFinding& find
   }
 }
 
+// ---- Volumes of blocks.
+
+using BlockWord = BoundedText<16>;
+
+BlockWord blockWord(std::uint32_t block) {
+  BlockWord text;
+  text << '$' << BlockHex{block};
+  return text;
+}
+
+// What holds blocks: a file or directory by its path, the volume's own parts
+// as the sentence needs them.
+void wordBlockOwner(WrappedSentence& sentence, const BlockOwner& owner) {
+  switch (owner.kind) {
+    case BlockOwner::Kind::Entry: sentence.path(owner.path); return;
+    case BlockOwner::Kind::VolumeDirectory: sentence.words("the volume directory"); return;
+    case BlockOwner::Kind::Bitmap: sentence.words("the volume bitmap"); return;
+    case BlockOwner::Kind::Boot: sentence.words("the boot blocks"); return;
+    case BlockOwner::Kind::Volume: sentence.words("the volume's own blocks"); return;
+  }
+}
+
+// A directory: "the volume directory" or "directory SUB/DIR".
+void wordDirectory(WrappedSentence& sentence, const HealthFinding& finding) {
+  if (finding.owners.empty() || finding.owners[0].kind != BlockOwner::Kind::Entry) {
+    sentence.words("the volume directory");
+    return;
+  }
+  sentence.word("directory").path(finding.owners[0].path);
+}
+void wordEntry(WrappedSentence& sentence, const HealthFinding& finding) {
+  sentence.words("The entry of");
+  if (!finding.owners.empty()) wordBlockOwner(sentence, finding.owners[0]);
+}
+
+bool manyBlocks(const HealthFinding& finding) { return finding.blockCount != 1; }
+
+// "Block $0010 is" or "Blocks $0010-$0013 are".
+void blocksSubject(WrappedSentence& sentence, const HealthFinding& finding) {
+  if (!manyBlocks(finding)) {
+    sentence.word("Block").word(blockWord(finding.block).view());
+    return;
+  }
+  sentence.word("Blocks").word(blockWord(finding.block).view());
+  sentence.attach("-").attach(blockWord(finding.block + finding.blockCount - 1).view());
+}
+std::string_view blocksVerb(const HealthFinding& finding) { return manyBlocks(finding) ? "are" : "is"; }
+std::string_view blocksPronoun(const HealthFinding& finding) { return manyBlocks(finding) ? "them" : "it"; }
+
+void wordBlocksClaimedTwice(WrappedSentence& sentence, const HealthFinding& finding) {
+  blocksSubject(sentence, finding);
+  const std::vector<BlockOwner>& owners = finding.owners;
+  if (finding.claimants <= 2 && owners.size() == 2) {
+    sentence.word(blocksVerb(finding)).words("claimed by both");
+    wordBlockOwner(sentence, owners[0]);
+    sentence.word("and");
+    wordBlockOwner(sentence, owners[1]);
+    sentence.attach(";").words("a write to either changes the other.");
+    return;
+  }
+  sentence.word(blocksVerb(finding)).words("claimed by");
+  const std::int64_t unnamed = std::max<std::int64_t>(0, finding.claimants - static_cast<std::int64_t>(owners.size()));
+  for (std::size_t i = 0; i < owners.size(); ++i) {
+    if (i > 0 && (i + 1 < owners.size() || unnamed > 0)) sentence.attach(",");
+    if (i > 0 && i + 1 == owners.size() && unnamed == 0) sentence.word("and");
+    wordBlockOwner(sentence, owners[i]);
+  }
+  if (unnamed > 0) sentence.word("and").word(number(unnamed).view()).word("more");
+  sentence.attach(";").words("a write to any of them changes the others.");
+}
+
+// "The header of directory SUB in block $0007"
+void headerOf(WrappedSentence& sentence, const HealthFinding& finding) {
+  sentence.words("The header of");
+  wordDirectory(sentence, finding);
+  sentence.words("in block").word(blockWord(finding.block).view());
+}
+
+// The sentences of a volume of blocks; false for a finding of sectors.
+bool wordBlockSentence(WrappedSentence& sentence, const HealthFinding& finding) {
+  auto block = [&](std::uint32_t value) { sentence.word(blockWord(value).view()); };
+  auto count = [&](std::uint32_t value) { sentence.word(number(value).view()); };
+  switch (finding.kind) {
+    case FindingKind::BlocksUsedButMarkedFree:
+      blocksSubject(sentence, finding);
+      if (!finding.owners.empty()) {
+        sentence.words("used by");
+        wordBlockOwner(sentence, finding.owners[0]);
+      }
+      sentence.word(blocksVerb(finding)).words("marked free in the volume bitmap; the next write may destroy");
+      sentence.word(blocksPronoun(finding)).attach(".");
+      return true;
+    case FindingKind::BlocksLost:
+      blocksSubject(sentence, finding);
+      sentence.word(blocksVerb(finding)).words("marked in use in the volume bitmap, but no file, index block or");
+      sentence.words("directory holds").word(blocksPronoun(finding)).attach(";");
+      sentence.words("ProDOS will never give").word(blocksPronoun(finding)).words("to a file.");
+      return true;
+    case FindingKind::BlocksClaimedTwice:
+      wordBlocksClaimedTwice(sentence, finding);
+      return true;
+    case FindingKind::BitmapUnreadable:
+      sentence.word("Block");
+      block(finding.block);
+      sentence.words("of the volume bitmap could not be read from the image; which blocks it marks free is not");
+      sentence.word("known.");
+      return true;
+    case FindingKind::BlockUnreadable:
+      sentence.word("Block");
+      block(finding.block);
+      sentence.word("of");
+      if (!finding.owners.empty()) wordBlockOwner(sentence, finding.owners[0]);
+      sentence.words("could not be read from the image.");
+      return true;
+    case FindingKind::DirectoryLinkOffVolume:
+      sentence.words("The link in block");
+      block(finding.block);
+      sentence.word("of");
+      wordDirectory(sentence, finding);
+      sentence.words("leads to block");
+      block(finding.found);
+      sentence.attach(",").words("which is off the volume; the entries after it cannot be read.");
+      return true;
+    case FindingKind::DirectoryLoops:
+      sentence.words("The chain of");
+      wordDirectory(sentence, finding);
+      sentence.words("reaches block");
+      block(finding.block);
+      sentence.words("a second time; the chain loops, and the entries from there on are not read.");
+      return true;
+    case FindingKind::PreviousLinkWrong:
+      sentence.word("Block");
+      block(finding.block);
+      sentence.word("of");
+      wordDirectory(sentence, finding);
+      sentence.words("links back to block");
+      block(finding.found);
+      sentence.attach(";").words("the block before it in the chain is");
+      block(finding.expected);
+      sentence.attach(".");
+      return true;
+    case FindingKind::NotADirectory:
+      sentence.words("The key block");
+      block(finding.block);
+      sentence.word("of");
+      wordDirectory(sentence, finding);
+      sentence.words("holds no directory header; its entries cannot be read.");
+      return true;
+    case FindingKind::DirectoryLayoutWrong:
+      headerOf(sentence, finding);
+      sentence.words("gives entries of");
+      count(finding.found);
+      sentence.words("bytes,");
+      count(finding.expected);
+      sentence.words("to a block; ProDOS's are 39 bytes, 13 to a block, so its entries cannot be read.");
+      return true;
+    case FindingKind::DirectoryTooDeep:
+      sentence.word("The");
+      wordDirectory(sentence, finding);
+      sentence.words("(key block");
+      block(finding.block);
+      sentence.attach(")").words("lies deeper than any path can reach; its entries are not read.");
+      return true;
+    case FindingKind::FileCountWrong:
+      headerOf(sentence, finding);
+      sentence.word("counts");
+      count(finding.found);
+      sentence.word(finding.found == 1 ? "entry," : "entries,").words("but the directory holds");
+      count(finding.expected);
+      sentence.attach(".");
+      return true;
+    case FindingKind::ParentPointerWrong:
+      headerOf(sentence, finding);
+      sentence.words("names its entry's block as");
+      block(finding.found);
+      sentence.attach(";").words("the entry stands in block");
+      block(finding.expected);
+      sentence.attach(".");
+      return true;
+    case FindingKind::ParentEntryNumberWrong:
+      headerOf(sentence, finding);
+      sentence.words("names its entry as entry");
+      count(finding.found);
+      sentence.words("of its block; it is entry");
+      count(finding.expected);
+      sentence.attach(".");
+      return true;
+    case FindingKind::ParentEntryLengthWrong:
+      headerOf(sentence, finding);
+      sentence.words("gives the length of its parent directory's entries as");
+      count(finding.found);
+      sentence.attach(";").words("they are 39 bytes.");
+      return true;
+    case FindingKind::HeaderPointerWrong:
+      wordEntry(sentence, finding);
+      sentence.words("in block");
+      block(finding.block);
+      sentence.words("names its directory's key block as");
+      block(finding.found);
+      sentence.attach(";").words("it is");
+      block(finding.expected);
+      sentence.attach(".");
+      return true;
+    case FindingKind::KeyBlockZero:
+      wordEntry(sentence, finding);
+      sentence.words("names no key block; the file cannot be read.");
+      return true;
+    case FindingKind::KeyBlockOffVolume:
+      wordEntry(sentence, finding);
+      sentence.words("names key block");
+      block(finding.found);
+      sentence.attach(",").words("which is off the volume; the file cannot be read.");
+      return true;
+    case FindingKind::PointerOffVolume:
+      sentence.words("Index block");
+      block(finding.block);
+      sentence.word("of");
+      if (!finding.owners.empty()) wordBlockOwner(sentence, finding.owners[0]);
+      sentence.words("names block");
+      block(finding.found);
+      sentence.attach(",").words("which is off the volume; that part of the file cannot be read.");
+      return true;
+    case FindingKind::UnknownStorageType: {
+      wordEntry(sentence, finding);
+      sentence.words("in block");
+      block(finding.block);
+      BoundedText<8> type;
+      type << '$' << Hex{finding.found};
+      sentence.words("has storage type").word(type.view());
+      sentence.attach(",").words("which ProDOS does not know; the file cannot be read.");
+      return true;
+    }
+    case FindingKind::ForkStorageTypeWrong: {
+      sentence.words("The extended key block");
+      block(finding.block);
+      sentence.word("of");
+      if (!finding.owners.empty()) wordBlockOwner(sentence, finding.owners[0]);
+      BoundedText<8> type;
+      type << '$' << Hex{finding.found};
+      sentence.words("gives a fork storage type").word(type.view());
+      sentence.attach(",").words("which is no fork's; that fork cannot be read.");
+      return true;
+    }
+    case FindingKind::MasterIndexTooLong:
+      sentence.words("The master index block");
+      block(finding.block);
+      sentence.word("of");
+      if (!finding.owners.empty()) wordBlockOwner(sentence, finding.owners[0]);
+      sentence.words("names index blocks past the 128 a file can use; no end of file reaches them.");
+      return true;
+    case FindingKind::BlocksUsedWrong:
+      wordEntry(sentence, finding);
+      sentence.words("in block");
+      block(finding.block);
+      sentence.word("counts");
+      count(finding.found);
+      sentence.words(finding.found == 1 ? "block used," : "blocks used,").words("but its index reaches");
+      count(finding.expected);
+      sentence.attach(".");
+      return true;
+    default:
+      return false;
+  }
+}
+
 void wordSentence(WrappedSentence& sentence, const HealthFinding& finding) {
+  if (wordBlockSentence(sentence, finding)) return;
   switch (finding.kind) {
     case FindingKind::UsedButMarkedFree:
       sectorsSubject(sentence, finding);
@@ -168,6 +436,8 @@ void wordSentence(WrappedSentence& sentence, const HealthFinding& finding) {
       sectorsSubject(sentence, finding);
       sentence.words("could not be read from the image.");
       return;
+    default:
+      return;
   }
 }
 
@@ -175,7 +445,7 @@ void wordSentence(WrappedSentence& sentence, const HealthFinding& finding) {
 // sectors, by findings where it is about a chain, a list or an entry.
 struct Tally {
   FindingKind kind;
-  bool countsSectors;
+  bool countsSectors;  // or blocks, on a volume of blocks
   std::string_view one;
   std::string_view many;
 };
@@ -189,13 +459,41 @@ constexpr Tally kTallies[] = {
     {FindingKind::EntryAfterNeverUsed, false, "entry after a never-used entry",
      "entries after a never-used entry"},
     {FindingKind::UnreadableSectors, true, "unreadable sector", "unreadable sectors"},
+    {FindingKind::BlocksUsedButMarkedFree, true, "block used but marked free", "blocks used but marked free"},
+    {FindingKind::BlocksLost, true, "lost block", "lost blocks"},
+    {FindingKind::BlocksClaimedTwice, true, "block claimed twice", "blocks claimed twice"},
+    {FindingKind::BitmapUnreadable, false, "unreadable bitmap block", "unreadable bitmap blocks"},
+    {FindingKind::BlockUnreadable, false, "unreadable block", "unreadable blocks"},
+    {FindingKind::DirectoryLinkOffVolume, false, "directory link off the volume",
+     "directory links off the volume"},
+    {FindingKind::DirectoryLoops, false, "looping directory chain", "looping directory chains"},
+    {FindingKind::PreviousLinkWrong, false, "wrong directory back link", "wrong directory back links"},
+    {FindingKind::NotADirectory, false, "directory without a header", "directories without a header"},
+    {FindingKind::DirectoryLayoutWrong, false, "directory of unknown layout", "directories of unknown layout"},
+    {FindingKind::DirectoryTooDeep, false, "directory too deep", "directories too deep"},
+    {FindingKind::FileCountWrong, false, "wrong file count", "wrong file counts"},
+    {FindingKind::ParentPointerWrong, false, "wrong parent pointer", "wrong parent pointers"},
+    {FindingKind::ParentEntryNumberWrong, false, "wrong parent entry number", "wrong parent entry numbers"},
+    {FindingKind::ParentEntryLengthWrong, false, "wrong parent entry length", "wrong parent entry lengths"},
+    {FindingKind::HeaderPointerWrong, false, "wrong header pointer", "wrong header pointers"},
+    {FindingKind::KeyBlockZero, false, "entry without a key block", "entries without a key block"},
+    {FindingKind::KeyBlockOffVolume, false, "key block off the volume", "key blocks off the volume"},
+    {FindingKind::PointerOffVolume, false, "index pointer off the volume", "index pointers off the volume"},
+    {FindingKind::UnknownStorageType, false, "unknown storage type", "unknown storage types"},
+    {FindingKind::ForkStorageTypeWrong, false, "wrong fork storage type", "wrong fork storage types"},
+    {FindingKind::MasterIndexTooLong, false, "master index too long", "master indexes too long"},
+    {FindingKind::BlocksUsedWrong, false, "wrong blocks-used count", "wrong blocks-used counts"},
 };
 
 std::int64_t countOf(const HealthReport& report, const Tally& tally) {
   std::int64_t count = 0;
   for (const HealthFinding& finding : report.findings) {
     if (finding.kind != tally.kind) continue;
-    count += tally.countsSectors ? static_cast<std::int64_t>(finding.sectors.size()) : 1;
+    if (!tally.countsSectors) {
+      ++count;
+    } else {
+      count += report.blockVolume ? std::int64_t{finding.blockCount} : static_cast<std::int64_t>(finding.sectors.size());
+    }
   }
   return count;
 }
@@ -256,6 +554,31 @@ WrappedSentence& WrappedSentence::sectorRuns(const std::vector<SectorRef>& refs,
   return *this;
 }
 
+WrappedSentence& WrappedSentence::path(std::string_view text) {
+  // Room for what sticks to the word after it (a comma, a semicolon).
+  constexpr std::size_t kPiece = kFindingLineWidth - 8;
+  bool first = true;
+  while (text.size() > kPiece) {
+    std::size_t cut = text.rfind('/', kPiece - 1);
+    cut = cut == std::string_view::npos || cut == 0 ? kPiece : cut + 1;
+    glued(first, text.substr(0, cut));
+    first = false;
+    text.remove_prefix(cut);
+  }
+  glued(first, text);
+  return *this;
+}
+
+void WrappedSentence::glued(bool first, std::string_view piece) {
+  if (first) {
+    word(piece);
+    return;
+  }
+  placePendingWord();
+  pending_ << piece;
+  pendingGlued_ = true;
+}
+
 WrappedSentence& WrappedSentence::name(const FileName& name) { return word(trimmedFileName(name)); }
 
 void WrappedSentence::finish() {
@@ -267,15 +590,17 @@ void WrappedSentence::finish() {
 
 void WrappedSentence::placePendingWord() {
   if (pending_.empty()) return;
-  if (lineHasWords_ && line_.size() + 1 + pending_.size() > kFindingLineWidth) {
+  const std::size_t blank = pendingGlued_ ? 0 : 1;
+  if (lineHasWords_ && line_.size() + blank + pending_.size() > kFindingLineWidth) {
     emit_(line_.view());
     line_.clear();
     line_ << "  ";
-  } else if (lineHasWords_) {
+  } else if (lineHasWords_ && !pendingGlued_) {
     line_ << ' ';
   }
   line_ << pending_.view();
   lineHasWords_ = true;
+  pendingGlued_ = false;
   pending_.clear();
 }
 
@@ -324,7 +649,11 @@ void wordHealthReport(const HealthReport& report, LineSink emit) {
   for (const HealthFinding& finding : report.findings) wordFinding(finding, emit);
   wordHealthSummary(report, emit);
   WrappedSentence sentence(emit);
-  sentence.word(number(report.freeSectors).view()).word(report.freeSectors == 1 ? "sector" : "sectors");
+  if (report.blockVolume) {
+    sentence.word(number(report.freeBlocks).view()).word(report.freeBlocks == 1 ? "block" : "blocks");
+  } else {
+    sentence.word(number(report.freeSectors).view()).word(report.freeSectors == 1 ? "sector" : "sectors");
+  }
   sentence.word("free.");
   sentence.finish();
 }

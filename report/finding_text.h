@@ -36,6 +36,9 @@ class WrappedSentence {
   // in a row (across the end of a track too) as one range: "$03/0-$05/F".
   static constexpr std::size_t kShortestRange = 3;
   WrappedSentence& sectorRuns(const std::vector<SectorRef>& refs, int sectorsPerTrack);
+  // A path: one word, or where it is longer than a line, cut after '/'
+  // into words that each fit one.
+  WrappedSentence& path(std::string_view text);
   // A file name without the blanks that pad it to 30 characters.
   WrappedSentence& name(const FileName& name);
   // Hands over the last line.
@@ -43,11 +46,15 @@ class WrappedSentence {
 
  private:
   void placePendingWord();
+  // A piece of a path: a word of its own when `first`, else one that goes
+  // on the piece before without a blank, or starts the next line.
+  void glued(bool first, std::string_view piece);
 
   LineSink emit_;
   BoundedText<kFindingLineWidth> line_;
-  BoundedText<2 * kFileNameLength> pending_;  // the last word, with whatever sticks to it
+  BoundedText<kFindingLineWidth> pending_;  // the last word, with whatever sticks to it
   bool lineHasWords_ = false;
+  bool pendingGlued_ = false;  // the pending word goes on the last one without a blank, where it fits
 };
 
 // The name as a sentence shows it: the listing's 30 characters without the
@@ -62,7 +69,8 @@ void wordFinding(const HealthFinding& finding, LineSink emit);
 void wordHealthSummary(const HealthReport& report, LineSink emit);
 
 // The whole report: every finding, the summary, then how many sectors the
-// VTOC's map marks free ("480 sectors free.").
+// VTOC's map marks free ("480 sectors free."), or on a volume of blocks how
+// many blocks its bitmap marks free ("225 blocks free.").
 void wordHealthReport(const HealthReport& report, LineSink emit);
 
 }  // namespace brackwater

@@ -301,3 +301,33 @@ TEST(FindingText, SummaryAndFreeSectors) {
 
 }  // namespace
 }  // namespace brackwater
+
+namespace brackwater {
+namespace {
+
+// A path longer than a line goes on over lines, cut after a '/', and none
+// of it is lost.
+TEST(FindingText, PathsLongerThanALineAreCutAfterASlash) {
+  const std::string path =
+      "DIRECTORY.A/DIRECTORY.B/DIRECTORY.C/DIRECTORY.D/DIRECTORY.E/DIRECTORY.F/DIRECTORY.G/DIRECTORY.H";
+  HealthFinding finding{.kind = FindingKind::KeyBlockZero};
+  finding.owners.push_back({BlockOwner::Kind::Entry, path});
+  const std::vector<std::string> lines = wordedLines(finding);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), kFindingLineWidth) << line;
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "The entry of DIRECTORY.A/DIRECTORY.B/DIRECTORY.C/DIRECTORY.D/DIRECTORY.E/");
+  EXPECT_EQ(lines[1], "  DIRECTORY.F/DIRECTORY.G/DIRECTORY.H names no key block; the file cannot be");
+  EXPECT_EQ(lines[2], "  read.");
+  // Where the pieces fit one line, they stand together.
+  HealthFinding pointer{.kind = FindingKind::PointerOffVolume};
+  pointer.block = 8;
+  pointer.found = 0x1388;
+  pointer.owners.push_back({BlockOwner::Kind::Entry, path.substr(0, 74)});
+  const std::vector<std::string> shorter = wordedLines(pointer);
+  ASSERT_GE(shorter.size(), 2u);
+  EXPECT_EQ(shorter[0], "Index block $0008 of");
+  EXPECT_EQ(shorter[1], "  " + path.substr(0, 74));
+}
+
+}  // namespace
+}  // namespace brackwater

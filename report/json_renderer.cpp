@@ -44,8 +44,82 @@ std::string_view findingName(FindingKind kind) {
       return "entry_after_never_used";
     case FindingKind::UnreadableSectors:
       return "unreadable_sectors";
+    case FindingKind::BlocksUsedButMarkedFree: return "blocks_used_but_marked_free";
+    case FindingKind::BlocksLost: return "blocks_lost";
+    case FindingKind::BlocksClaimedTwice: return "blocks_claimed_twice";
+    case FindingKind::BitmapUnreadable: return "bitmap_unreadable";
+    case FindingKind::BlockUnreadable: return "block_unreadable";
+    case FindingKind::DirectoryLinkOffVolume: return "directory_link_off_volume";
+    case FindingKind::DirectoryLoops: return "directory_loops";
+    case FindingKind::PreviousLinkWrong: return "previous_link_wrong";
+    case FindingKind::NotADirectory: return "not_a_directory";
+    case FindingKind::DirectoryLayoutWrong: return "directory_layout_wrong";
+    case FindingKind::DirectoryTooDeep: return "directory_too_deep";
+    case FindingKind::FileCountWrong: return "file_count_wrong";
+    case FindingKind::ParentPointerWrong: return "parent_pointer_wrong";
+    case FindingKind::ParentEntryNumberWrong: return "parent_entry_number_wrong";
+    case FindingKind::ParentEntryLengthWrong: return "parent_entry_length_wrong";
+    case FindingKind::HeaderPointerWrong: return "header_pointer_wrong";
+    case FindingKind::KeyBlockZero: return "key_block_zero";
+    case FindingKind::KeyBlockOffVolume: return "key_block_off_volume";
+    case FindingKind::PointerOffVolume: return "pointer_off_volume";
+    case FindingKind::UnknownStorageType: return "unknown_storage_type";
+    case FindingKind::ForkStorageTypeWrong: return "fork_storage_type_wrong";
+    case FindingKind::MasterIndexTooLong: return "master_index_too_long";
+    case FindingKind::BlocksUsedWrong: return "blocks_used_wrong";
   }
   return "unknown";
+}
+
+std::string_view unrecoveredName(DeletedFileRecovery::Unrecovered why) {
+  switch (why) {
+    case DeletedFileRecovery::Unrecovered::No: break;
+    case DeletedFileRecovery::Unrecovered::Directory: return "directory";
+    case DeletedFileRecovery::Unrecovered::LargeFile: return "not_seedling_or_sapling";
+    case DeletedFileRecovery::Unrecovered::BlocksTaken: return "blocks_taken";
+  }
+  return "none";
+}
+
+std::string_view blockOwnerPart(BlockOwner::Kind kind) {
+  switch (kind) {
+    case BlockOwner::Kind::Entry: break;
+    case BlockOwner::Kind::VolumeDirectory: return "volume_directory";
+    case BlockOwner::Kind::Bitmap: return "bitmap";
+    case BlockOwner::Kind::Boot: return "boot_blocks";
+    case BlockOwner::Kind::Volume: return "volume";
+  }
+  return "entry";
+}
+
+// Which findings of a volume of blocks compare two values, and which give one.
+bool comparesValues(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::PreviousLinkWrong:
+    case FindingKind::DirectoryLayoutWrong:
+    case FindingKind::FileCountWrong:
+    case FindingKind::ParentPointerWrong:
+    case FindingKind::ParentEntryNumberWrong:
+    case FindingKind::HeaderPointerWrong:
+    case FindingKind::BlocksUsedWrong:
+      return true;
+    default:
+      return false;
+  }
+}
+bool givesValue(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::DirectoryLinkOffVolume:
+    case FindingKind::NotADirectory:
+    case FindingKind::ParentEntryLengthWrong:
+    case FindingKind::KeyBlockOffVolume:
+    case FindingKind::PointerOffVolume:
+    case FindingKind::UnknownStorageType:
+    case FindingKind::ForkStorageTypeWrong:
+      return true;
+    default:
+      return comparesValues(kind);
+  }
 }
 
 std::string_view faultName(FaultKind kind) {
@@ -352,14 +426,25 @@ void JsonRenderer::deletedEntryFound(const FileEntry& facts, const DeletedFileRe
   startEntry(facts, true);
   if (!entry_.open) return;
   document_.beginObject("recovery");
-  document_.sectorPair("first_list", recovery.firstList.track, recovery.firstList.sector);
-  document_.boolean("lists_readable", recovery.listsReadable);
-  document_.string("outcome", outcomeName(recovery.outcome));
-  document_.number("data_sectors", recovery.dataSectors);
-  document_.number("list_sectors", recovery.listSectors);
-  document_.beginArray("doubtful_sectors");
-  for (SectorRef sector : recovery.doubtfulSectors) document_.sectorPair(sector.track, sector.sector);
-  document_.end();
+  if (recovery.blocks) {
+    document_.boolean("recovered", recovery.listsReadable);
+    document_.string("outcome", outcomeName(recovery.outcome));
+    if (recovery.listsReadable) {
+      document_.number("data_blocks", recovery.dataSectors);
+      document_.number("index_blocks", recovery.listSectors);
+    } else {
+      document_.string("reason", unrecoveredName(recovery.unrecovered));
+    }
+  } else {
+    document_.sectorPair("first_list", recovery.firstList.track, recovery.firstList.sector);
+    document_.boolean("lists_readable", recovery.listsReadable);
+    document_.string("outcome", outcomeName(recovery.outcome));
+    document_.number("data_sectors", recovery.dataSectors);
+    document_.number("list_sectors", recovery.listSectors);
+    document_.beginArray("doubtful_sectors");
+    for (SectorRef sector : recovery.doubtfulSectors) document_.sectorPair(sector.track, sector.sector);
+    document_.end();
+  }
   document_.end();
   if (recovery.outcome == FactsOutcome::Ready) {
     writeLengths(facts, true);
@@ -586,12 +671,22 @@ void JsonRenderer::healthReported(const HealthReport& report) {
 
 void JsonRenderer::writeCheck(const HealthReport& report) {
   document_.beginObject("check");
-  document_.number("free_sectors", report.freeSectors);
-  document_.boolean("dos_on_disk", report.dosOnDisk);
+  if (report.blockVolume) {
+    document_.number("free_blocks", std::int64_t{report.freeBlocks});
+    document_.number("total_blocks", std::int64_t{report.totalBlocks});
+  } else {
+    document_.number("free_sectors", report.freeSectors);
+    document_.boolean("dos_on_disk", report.dosOnDisk);
+  }
   document_.boolean("problems", report.problems());
   document_.beginArray("findings");
   for (const HealthFinding& finding : report.findings) {
     document_.beginObject();
+    if (report.blockVolume) {
+      writeBlockFinding(finding);
+      document_.end();
+      continue;
+    }
     document_.string("kind", findingName(finding.kind));
     if (!finding.file.empty()) document_.string("file", withoutTrailingBlanks(finding.file.view()));
     if (!finding.otherFile.empty()) {
@@ -633,9 +728,7 @@ void JsonRenderer::writeCheck(const HealthReport& report) {
           document_.number("claimants", finding.claimants);
         }
         break;
-      case FindingKind::UsedButMarkedFree:
-      case FindingKind::LostSectors:
-      case FindingKind::UnreadableSectors:
+      default:
         break;
     }
     document_.end();
@@ -646,6 +739,30 @@ void JsonRenderer::writeCheck(const HealthReport& report) {
   wordHealthReport(report, [this](std::string_view line) { document_.string(line); });
   document_.end();
   document_.end();
+}
+
+void JsonRenderer::writeBlockFinding(const HealthFinding& finding) {
+  document_.string("kind", findingName(finding.kind));
+  document_.number("block", std::int64_t{finding.block});
+  const bool run = finding.kind == FindingKind::BlocksUsedButMarkedFree || finding.kind == FindingKind::BlocksLost ||
+                   finding.kind == FindingKind::BlocksClaimedTwice;
+  if (run) document_.number("block_count", std::int64_t{finding.blockCount});
+  if (!finding.owners.empty()) {
+    document_.beginArray("owners");
+    for (const BlockOwner& owner : finding.owners) {
+      document_.beginObject();
+      if (owner.kind == BlockOwner::Kind::Entry) {
+        document_.string("path", owner.path);
+      } else {
+        document_.string("part", blockOwnerPart(owner.kind));
+      }
+      document_.end();
+    }
+    document_.end();
+  }
+  if (finding.kind == FindingKind::BlocksClaimedTwice) document_.number("claimants", finding.claimants);
+  if (givesValue(finding.kind)) document_.number("found", std::int64_t{finding.found});
+  if (comparesValues(finding.kind)) document_.number("expected", std::int64_t{finding.expected});
 }
 
 void JsonRenderer::runSucceeded() { steps_.runSucceeded(); }

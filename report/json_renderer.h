@@ -117,6 +117,7 @@ class JsonRenderer final : public RunEvents {
   void entryMessage(std::string_view text);
   void runMessage(std::string_view text);
   void writeCheck(const HealthReport& report);
+  void writeBlockFinding(const HealthFinding& finding);
 
   JsonWriter document_;
   Console& stepsConsole_;

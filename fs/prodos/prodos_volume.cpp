@@ -128,6 +128,14 @@ void ProdosFileReader::aim(const prodos::Tree& tree, std::size_t entry, bool res
   bytes_.clear();
 }
 
+void ProdosFileReader::hold(std::vector<std::uint8_t> bytes) {
+  tree_ = nullptr;
+  length_ = static_cast<std::uint32_t>(bytes.size());
+  bytes_ = std::move(bytes);
+  bytes_.resize(std::size_t{static_cast<std::uint32_t>(chunkCount())} * kBlockSize, 0);
+  state_ = State::Loaded;
+}
+
 int ProdosFileReader::chunkCount() const {
   return static_cast<int>((std::uint64_t{length_} + kBlockSize - 1) / kBlockSize);
 }
@@ -175,48 +183,69 @@ class ProdosVolume::Entry final : public VolumeEntry {
   std::size_t index_;
 };
 
-FileEntry ProdosVolume::Entry::describe() const {
-  const prodos::Entry& entry = facts();
+namespace {
+
+// What live and deleted entries tell alike: the name, where it stands in the
+// tree, its type, size and dates.
+struct EntryFacts {
+  const prodos::Tree& tree;
+  std::int32_t parent;
+  const std::string& name;
+  std::uint8_t fileType;
+  std::uint16_t auxType;
+  std::uint16_t blocksUsed;
+  std::uint32_t eof;
+  const prodos::DateTime& created;
+  const prodos::DateTime& modified;
+};
+
+FileEntry fileEntryOf(const EntryFacts& facts) {
   FileEntry file;
   file.form = CatalogForm::Prodos;
-  file.shownName = FileName(entry.name);
+  file.shownName = FileName(facts.name);
   PathText host;
-  appendHostName(host, entry.name, false);
+  appendHostName(host, facts.name, false);
   file.hostName = FileName(host.view());
-  std::size_t stored = std::min(entry.name.size(), kFileNameLength);
-  std::copy_n(entry.name.begin(), stored, file.storedName.begin());
+  std::size_t stored = std::min(facts.name.size(), kFileNameLength);
+  std::copy_n(facts.name.begin(), stored, file.storedName.begin());
   file.storedNameLength = static_cast<std::uint8_t>(stored);
-  const prodos::Tree& tree = volume_.tree_;
-  for (const std::string& name : tree.pathOf(index_)) {
-    if (!file.path.empty()) file.path << '/';
-    file.path << name;
-  }
-  std::vector<std::string> folders = tree.pathOf(index_);
-  folders.pop_back();
+  std::vector<std::string> folders;
+  if (facts.parent >= 0) folders = facts.tree.pathOf(static_cast<std::size_t>(facts.parent));
   for (const std::string& folder : folders) {
+    file.path << folder << '/';
     appendHostName(file.hostFolders, folder, true);
     file.hostFolders << '/';
   }
-  file.nativeType = entry.fileType;
-  file.typeLetters = prodos::fileTypeLetters(entry.fileType);
-  file.kind = kindOf(entry.fileType);
-  file.fileType = entry.fileType;
-  file.auxType = entry.auxType;
+  file.path << facts.name;
+  file.nativeType = facts.fileType;
+  file.typeLetters = prodos::fileTypeLetters(facts.fileType);
+  file.kind = kindOf(facts.fileType);
+  file.fileType = facts.fileType;
+  file.auxType = facts.auxType;
+  file.sectorCount = facts.blocksUsed;
+  file.blocksUsed = facts.blocksUsed;
+  file.eof = facts.eof;
+  file.created = stampOf(facts.created);
+  file.modified = stampOf(facts.modified);
+  return file;
+}
+
+}  // namespace
+
+FileEntry ProdosVolume::Entry::describe() const {
+  const prodos::Entry& entry = facts();
+  FileEntry file = fileEntryOf({volume_.tree_, entry.parent, entry.name, entry.fileType, entry.auxType,
+                                entry.blocksUsed, entry.eof, entry.created, entry.modified});
   file.locked = entry.locked();
-  file.sectorCount = entry.blocksUsed;
   file.directory = entry.isDirectory();
   file.emptyIsAFile = !file.directory;
   file.storageType = entry.storageType;
   file.access = entry.access;
-  file.blocksUsed = entry.blocksUsed;
-  file.eof = entry.eof;
   file.hasResourceFork = entry.isExtended() && entry.forksKnown;
   if (entry.isExtended() && entry.forksKnown) {
     file.eof = entry.dataFork.eof;
     file.resourceEof = entry.resourceFork.eof;
   }
-  file.created = stampOf(entry.created);
-  file.modified = stampOf(entry.modified);
   file.header = {entry.auxType, static_cast<std::uint16_t>(file.eof)};
   file.hasHeader = file.kind.exact == FileKind::Exact::Binary && file.eof <= 0xFFFF;
   return file;
@@ -304,6 +333,66 @@ FactsOutcome ProdosVolume::Entry::openResourceFork(FileEntry& entry) {
   return FactsOutcome::Ready;
 }
 
+// ---- A deleted entry, as far as its directory still holds it.
+
+class ProdosVolume::DeletedSlot final : public VolumeEntry {
+ public:
+  DeletedSlot(ProdosVolume& volume, const prodos::DeletedEntry& entry) : volume_(volume), entry_(entry) {}
+  State state() const override { return State::Deleted; }
+  FileEntry describe() const override;
+  FactsOutcome open(FileEntry&) override { return FactsOutcome::Failed; }
+  DeletedFileRecovery recover(FileEntry& entry) override;
+
+ private:
+  ProdosVolume& volume_;
+  const prodos::DeletedEntry& entry_;
+};
+
+FileEntry ProdosVolume::DeletedSlot::describe() const {
+  const prodos::DeletedEntry& entry = entry_;
+  FileEntry file = fileEntryOf({volume_.tree_, entry.parent, entry.name, entry.fileType, entry.auxType,
+                                entry.blocksUsed, entry.eof, entry.created, entry.modified});
+  file.directory = entry.fileType == pf::kDirectoryFileType;
+  file.emptyIsAFile = !file.directory;
+  file.storageType = entry.storageType;
+  return file;
+}
+
+DeletedFileRecovery ProdosVolume::DeletedSlot::recover(FileEntry& facts) {
+  using Unrecovered = DeletedFileRecovery::Unrecovered;
+  facts = describe();
+  DeletedFileRecovery recovery;
+  recovery.blocks = true;
+  if (facts.directory) {
+    recovery.unrecovered = Unrecovered::Directory;
+    return recovery;
+  }
+  if (entry_.storageType != pf::kSeedling && entry_.storageType != pf::kSapling) {
+    recovery.unrecovered = Unrecovered::LargeFile;
+    return recovery;
+  }
+  prodos::ForkBytes bytes;
+  if (entry_.recoverable) bytes = prodos::recoverDeleted(*volume_.source_, volume_.tree_, entry_);
+  if (!bytes.ok) {
+    recovery.unrecovered = Unrecovered::BlocksTaken;
+    return recovery;
+  }
+  const int indexBlocks = entry_.storageType == pf::kSapling ? 1 : 0;
+  recovery.listsReadable = true;
+  recovery.listSectors = indexBlocks;
+  recovery.dataSectors = entry_.blocksUsed - indexBlocks;
+  recovery.outcome = entry_.eof == 0 ? FactsOutcome::Empty : FactsOutcome::Ready;
+  facts.opened = true;
+  facts.indexSectors = indexBlocks;
+  facts.dataLength = static_cast<std::int32_t>(entry_.eof);
+  facts.spannedLength = static_cast<std::int32_t>(entry_.eof);
+  facts.holdsNoData = entry_.eof == 0;
+  facts.header = {entry_.auxType, static_cast<std::uint16_t>(entry_.eof)};
+  facts.hasHeader = facts.kind.exact == FileKind::Exact::Binary && entry_.eof <= 0xFFFF;
+  volume_.reader_.hold(std::move(bytes.bytes));
+  return recovery;
+}
+
 // ---- The volume.
 
 ProdosVolume::ProdosVolume(std::unique_ptr<prodos::BlockSource> source, prodos::Tree tree, Geometry geometry,
@@ -313,7 +402,7 @@ ProdosVolume::ProdosVolume(std::unique_ptr<prodos::BlockSource> source, prodos::
   children_.resize(tree_.entries.size() + 1);
   for (std::size_t index = 0; index < tree_.entries.size(); ++index) {
     std::size_t slot = static_cast<std::size_t>(tree_.entries[index].parent + 1);
-    if (slot < children_.size()) children_[slot].push_back(index);
+    if (slot < children_.size()) children_[slot].push_back(Slot{false, index});
   }
   freeBlocks_ = prodos::readVolumeBitmap(*source_, tree_.volume).freeBlocks;
   for (const prodos::Fault& found : tree_.faults) {
@@ -352,9 +441,46 @@ void ProdosVolume::showDirectoryBlocks(std::int32_t owner) {
   }
 }
 
-bool ProdosVolume::visit(std::size_t index, VolumeEntryStep step) {
-  Entry entry(*this, index);
+bool ProdosVolume::visit(Slot slot, VolumeEntryStep step) {
+  if (slot.deleted) {
+    DeletedSlot entry(*this, deleted_[slot.index]);
+    return step(entry);
+  }
+  Entry entry(*this, slot.index);
   return step(entry);
+}
+
+const prodos::Usage& ProdosVolume::usage() {
+  if (!usage_) usage_ = prodos::checkUsage(*source_, tree_);
+  return *usage_;
+}
+
+// Deleted entries go among the live ones of their directory, in the order
+// the directory's blocks and slots hold them.
+void ProdosVolume::placeDeletedEntries() {
+  if (deletedPlaced_) return;
+  deletedPlaced_ = true;
+  deleted_ = prodos::findDeleted(*source_, tree_, usage());
+  std::vector<std::uint32_t> rank(tree_.volume.totalBlocks, 0);
+  for (const prodos::DirectoryChain& chain : tree_.directories) {
+    for (std::size_t at = 0; at < chain.blocks.size(); ++at) rank[chain.blocks[at]] = static_cast<std::uint32_t>(at);
+  }
+  auto place = [&](std::uint16_t block, std::uint8_t number) {
+    return (std::uint64_t{rank[block]} << 8) | number;
+  };
+  for (std::size_t index = 0; index < deleted_.size(); ++index) {
+    std::size_t slot = static_cast<std::size_t>(deleted_[index].parent + 1);
+    if (slot < children_.size()) children_[slot].push_back(Slot{true, index});
+  }
+  for (std::vector<Slot>& entries : children_) {
+    std::stable_sort(entries.begin(), entries.end(), [&](const Slot& a, const Slot& b) {
+      auto key = [&](const Slot& s) {
+        return s.deleted ? place(deleted_[s.index].entryBlock, deleted_[s.index].entryNumber)
+                         : place(tree_.entries[s.index].entryBlock, tree_.entries[s.index].entryNumber);
+      };
+      return key(a) < key(b);
+    });
+  }
 }
 
 bool ProdosVolume::walkDirectory(std::int32_t owner, VolumeEntryStep step) {
@@ -362,33 +488,204 @@ bool ProdosVolume::walkDirectory(std::int32_t owner, VolumeEntryStep step) {
   DirectoryListing listing{path, freeBlocks_, tree_.volume.totalBlocks};
   showDirectoryBlocks(owner);
   events_.directoryStarted(listing);
-  const std::vector<std::size_t>& entries = children_[static_cast<std::size_t>(owner + 1)];
-  for (std::size_t index : entries) {
-    if (!visit(index, step)) return false;
+  const std::vector<Slot>& entries = children_[static_cast<std::size_t>(owner + 1)];
+  for (Slot slot : entries) {
+    if (!visit(slot, step)) return false;
   }
   events_.directoryEnded(listing);
-  for (std::size_t index : entries) {
-    if (tree_.entries[index].isDirectory() && !walkDirectory(static_cast<std::int32_t>(index), step)) return false;
+  for (Slot slot : entries) {
+    if (!slot.deleted && tree_.entries[slot.index].isDirectory() &&
+        !walkDirectory(static_cast<std::int32_t>(slot.index), step)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ProdosVolume::walkDepthFirst(std::int32_t owner, VolumeEntryStep step) {
+  for (Slot slot : children_[static_cast<std::size_t>(owner + 1)]) {
+    const bool directory = !slot.deleted && tree_.entries[slot.index].isDirectory();
+    if (directory) showDirectoryBlocks(static_cast<std::int32_t>(slot.index));
+    if (!visit(slot, step)) return false;
+    if (directory && !walkDepthFirst(static_cast<std::int32_t>(slot.index), step)) return false;
   }
   return true;
 }
 
 bool ProdosVolume::walk(VolumeEntryStep step) {
   reportDirectoryFaults();
+  if (deletedWanted_) placeDeletedEntries();
   bool walked = true;
   if (order_ == WalkOrder::DirectoryByDirectory) {
     walked = walkDirectory(-1, step);
   } else {
     showDirectoryBlocks(-1);
-    for (std::size_t index = 0; index < tree_.entries.size() && walked; ++index) {
-      if (tree_.entries[index].isDirectory()) showDirectoryBlocks(static_cast<std::int32_t>(index));
-      walked = visit(index, step);
-    }
+    walked = walkDepthFirst(-1, step);
   }
   return walked && directoriesWhole_;
 }
 
-HealthReport ProdosVolume::checkHealth() { return HealthReport{}; }
+namespace {
+
+// Turns the faults of the tree and of the usage map into findings.
+class HealthFindings {
+ public:
+  HealthFindings(const prodos::Tree& tree, const prodos::Usage& usage, HealthReport& report)
+      : tree_(tree), usage_(usage), report_(report) {}
+
+  void addTreeFault(const prodos::Fault& fault);
+  void addUsageFault(const prodos::Fault& fault);
+
+ private:
+  using PF = prodos::FaultKind;
+  BlockOwner directory(const std::string& path) const {
+    return path.empty() ? BlockOwner{BlockOwner::Kind::VolumeDirectory, {}} : BlockOwner{BlockOwner::Kind::Entry, path};
+  }
+  static BlockOwner entry(const std::string& path) { return BlockOwner{BlockOwner::Kind::Entry, path}; }
+  BlockOwner holder(std::uint32_t block) const {
+    const prodos::BlockClaim& claim = usage_.claims[block];
+    switch (claim.use) {
+      case prodos::BlockUse::Boot: return {BlockOwner::Kind::Boot, {}};
+      case prodos::BlockUse::Bitmap: return {BlockOwner::Kind::Bitmap, {}};
+      case prodos::BlockUse::VolumeDirectory: return {BlockOwner::Kind::VolumeDirectory, {}};
+      default:
+        if (claim.entry < 0) return {BlockOwner::Kind::Volume, {}};
+        return entry(tree_.joinedPathOf(static_cast<std::size_t>(claim.entry)));
+    }
+  }
+  void add(FindingKind kind, const prodos::Fault& fault, BlockOwner owner) {
+    HealthFinding finding{.kind = kind};
+    finding.block = fault.block;
+    finding.blockCount = 1;
+    finding.owners.push_back(std::move(owner));
+    finding.found = fault.value;
+    finding.expected = fault.other;
+    report_.findings.push_back(std::move(finding));
+  }
+  // A run of blocks the bitmap marks free: one finding for each stretch of
+  // it that one owner holds.
+  void addUsedButFree(const prodos::Fault& fault);
+  void addClaimedTwice(const prodos::Fault& fault);
+
+  const prodos::Tree& tree_;
+  const prodos::Usage& usage_;
+  HealthReport& report_;
+  std::vector<std::string> badForkTypes_;  // entries whose fork storage type the tree found wrong
+};
+
+void HealthFindings::addTreeFault(const prodos::Fault& fault) {
+  switch (fault.kind) {
+    case PF::DirectoryLinkOffVolume: add(FindingKind::DirectoryLinkOffVolume, fault, directory(fault.path)); return;
+    case PF::DirectoryLoop: add(FindingKind::DirectoryLoops, fault, directory(fault.path)); return;
+    case PF::PreviousLinkWrong: add(FindingKind::PreviousLinkWrong, fault, directory(fault.path)); return;
+    case PF::NotADirectory: add(FindingKind::NotADirectory, fault, directory(fault.path)); return;
+    case PF::HeaderEntryLayoutWrong: add(FindingKind::DirectoryLayoutWrong, fault, directory(fault.path)); return;
+    case PF::DirectoryTooDeep: add(FindingKind::DirectoryTooDeep, fault, directory(fault.path)); return;
+    case PF::FileCountWrong: add(FindingKind::FileCountWrong, fault, directory(fault.path)); return;
+    case PF::ParentPointerWrong: add(FindingKind::ParentPointerWrong, fault, directory(fault.path)); return;
+    case PF::ParentEntryNumberWrong: add(FindingKind::ParentEntryNumberWrong, fault, directory(fault.path)); return;
+    case PF::ParentEntryLengthWrong: add(FindingKind::ParentEntryLengthWrong, fault, directory(fault.path)); return;
+    case PF::HeaderPointerWrong: add(FindingKind::HeaderPointerWrong, fault, entry(fault.path)); return;
+    case PF::KeyPointerZero: add(FindingKind::KeyBlockZero, fault, entry(fault.path)); return;
+    case PF::PointerOffVolume: add(FindingKind::KeyBlockOffVolume, fault, entry(fault.path)); return;
+    case PF::BlockUnreadable: add(FindingKind::BlockUnreadable, fault, directory(fault.path)); return;
+    case PF::UnknownStorageType: add(FindingKind::UnknownStorageType, fault, entry(fault.path)); return;
+    case PF::StorageTypeWrong:
+      badForkTypes_.push_back(fault.path);
+      add(FindingKind::ForkStorageTypeWrong, fault, entry(fault.path));
+      return;
+    // An impossible date harms no data: the listing shows it as no date.
+    default: return;
+  }
+}
+
+void HealthFindings::addUsageFault(const prodos::Fault& fault) {
+  switch (fault.kind) {
+    case PF::BitmapUnreadable: {
+      HealthFinding finding{.kind = FindingKind::BitmapUnreadable};
+      finding.block = fault.block;
+      finding.blockCount = 1;
+      finding.owners.push_back({BlockOwner::Kind::Bitmap, {}});
+      report_.findings.push_back(std::move(finding));
+      return;
+    }
+    case PF::KeyPointerZero: add(FindingKind::KeyBlockZero, fault, entry(fault.path)); return;
+    case PF::PointerOffVolume:
+      // A fork whose own key block is off the volume names it where it stands.
+      add(fault.block == fault.value ? FindingKind::KeyBlockOffVolume : FindingKind::PointerOffVolume, fault,
+          entry(fault.path));
+      return;
+    case PF::BlockUnreadable: add(FindingKind::BlockUnreadable, fault, entry(fault.path)); return;
+    case PF::StorageTypeWrong:
+      if (fault.value >= prodos::format::kUsableMasterPointers) {
+        add(FindingKind::MasterIndexTooLong, fault, entry(fault.path));
+      } else if (std::find(badForkTypes_.begin(), badForkTypes_.end(), fault.path) == badForkTypes_.end()) {
+        add(FindingKind::ForkStorageTypeWrong, fault, entry(fault.path));
+      }
+      return;
+    case PF::BlocksUsedWrong: add(FindingKind::BlocksUsedWrong, fault, entry(fault.path)); return;
+    case PF::UsedButFree: addUsedButFree(fault); return;
+    case PF::UnclaimedButUsed: {
+      HealthFinding finding{.kind = FindingKind::BlocksLost};
+      finding.block = fault.block;
+      finding.blockCount = fault.value;
+      report_.findings.push_back(std::move(finding));
+      return;
+    }
+    case PF::ClaimedTwice: addClaimedTwice(fault); return;
+    default: return;
+  }
+}
+
+void HealthFindings::addUsedButFree(const prodos::Fault& fault) {
+  const std::uint32_t end = fault.block + fault.value;
+  for (std::uint32_t block = fault.block; block < end;) {
+    BlockOwner owner = holder(block);
+    const std::uint32_t first = block;
+    while (block < end && holder(block) == owner) ++block;
+    HealthFinding finding{.kind = FindingKind::BlocksUsedButMarkedFree};
+    finding.block = first;
+    finding.blockCount = block - first;
+    finding.owners.push_back(std::move(owner));
+    report_.findings.push_back(std::move(finding));
+  }
+}
+
+void HealthFindings::addClaimedTwice(const prodos::Fault& fault) {
+  std::vector<BlockOwner> owners{holder(fault.block)};
+  for (const std::string& path : fault.others) {
+    owners.push_back(path.empty() ? BlockOwner{BlockOwner::Kind::Volume, {}} : entry(path));
+  }
+  // Blocks in a row with the same claimants make one finding.
+  if (!report_.findings.empty()) {
+    HealthFinding& last = report_.findings.back();
+    if (last.kind == FindingKind::BlocksClaimedTwice && last.block + last.blockCount == fault.block &&
+        last.owners == owners && last.claimants == static_cast<int>(fault.value)) {
+      ++last.blockCount;
+      return;
+    }
+  }
+  HealthFinding finding{.kind = FindingKind::BlocksClaimedTwice};
+  finding.block = fault.block;
+  finding.blockCount = 1;
+  finding.owners = std::move(owners);
+  finding.claimants = static_cast<int>(fault.value);
+  report_.findings.push_back(std::move(finding));
+}
+
+}  // namespace
+
+HealthReport ProdosVolume::checkHealth() {
+  HealthReport report;
+  report.blockVolume = true;
+  report.totalBlocks = tree_.volume.totalBlocks;
+  const prodos::Usage& found = usage();
+  report.freeBlocks = found.bitmap.freeBlocks;
+  HealthFindings findings(tree_, found, report);
+  for (const prodos::Fault& fault : tree_.faults) findings.addTreeFault(fault);
+  for (const prodos::Fault& fault : found.findings) findings.addUsageFault(fault);
+  return report;
+}
 
 // ---- Opening.
 

@@ -5,11 +5,14 @@
 // through its index when it is first needed.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fs/prodos/block_source.h"
+#include "fs/prodos/deleted.h"
 #include "fs/prodos/tree.h"
+#include "fs/prodos/usage.h"
 #include "fs/volume.h"
 #include "fs/volume_events.h"
 #include "image/block_image.h"
@@ -24,6 +27,8 @@ class ProdosFileReader final : public FileReader {
   // The fork to read next: `length` bytes at least (its end of file, or
   // every block it has allocated).
   void aim(const prodos::Tree& tree, std::size_t entry, bool resource, std::uint32_t length);
+  // Bytes already read (a recovered deleted file) to hand out as they are.
+  void hold(std::vector<std::uint8_t> bytes);
   int chunkSize() const override { return static_cast<int>(kBlockSize); }
   int chunkCount() const override;
   bool isHole(int) const override { return false; }
@@ -49,6 +54,7 @@ class ProdosVolume final : public Volume {
   std::string_view fileSystemName() const override { return "ProDOS"; }
   Geometry geometry() const override { return geometry_; }
   void setWalkOrder(WalkOrder order) override { order_ = order; }
+  void setDeletedWanted(bool wanted) override { deletedWanted_ = wanted; }
   bool walk(VolumeEntryStep step) override;
   FileReader& reader() override { return reader_; }
   HealthReport checkHealth() override;
@@ -58,8 +64,18 @@ class ProdosVolume final : public Volume {
 
  private:
   class Entry;
+  class DeletedSlot;
+  // An entry of a directory as the walk hands it out: a live one (an index
+  // into the tree's entries) or a deleted one (into deleted_).
+  struct Slot {
+    bool deleted = false;
+    std::size_t index = 0;
+  };
   bool walkDirectory(std::int32_t owner, VolumeEntryStep step);
-  bool visit(std::size_t index, VolumeEntryStep step);
+  bool walkDepthFirst(std::int32_t owner, VolumeEntryStep step);
+  bool visit(Slot slot, VolumeEntryStep step);
+  const prodos::Usage& usage();
+  void placeDeletedEntries();
   void reportDirectoryFaults();
   void showDirectoryBlocks(std::int32_t owner);
   std::string catalogPath(std::int32_t owner) const;
@@ -72,9 +88,14 @@ class ProdosVolume final : public Volume {
   WalkOrder order_ = WalkOrder::DirectoryByDirectory;
   std::uint32_t freeBlocks_ = 0;
   bool directoriesWhole_ = true;
+  bool deletedWanted_ = false;
+  bool deletedPlaced_ = false;
   // The entries of each directory, in order: [0] the volume directory's,
   // [i + 1] those of subdirectory entry i.
-  std::vector<std::vector<std::size_t>> children_;
+  std::vector<std::vector<Slot>> children_;
+  // The bitmap against the tree, worked out once when first needed.
+  std::optional<prodos::Usage> usage_;
+  std::vector<prodos::DeletedEntry> deleted_;
 };
 
 // The ProDOS volume on a 5.25-inch disk's image or in a block image; none

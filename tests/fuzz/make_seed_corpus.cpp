@@ -15,6 +15,7 @@
 #include "tests/disk_builder.h"
 #include "tests/fuzz/damaged_disks.h"
 #include "tests/fuzz/fuzz_run.h"
+#include "tests/prodos_builder.h"
 
 namespace {
 
@@ -142,6 +143,25 @@ bool writeCorpus(const std::filesystem::path& directory) {
     shaped.insert(shaped.end(), sample.begin(), sample.end());
     Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles, 0, shaped, fuzz::kContainerShape);
     if (!writeSeed(directory / ("container-shape-" + std::to_string(shape)), input)) return false;
+    ++written;
+  }
+  // A ProDOS volume (a DOS-order dump) with deleted files and a damaged
+  // bitmap, under CHECK and DELETED, as text and as JSON.
+  namespace pb = brackwater::testing::prodos;
+  // (No subdirectories: the run's outputs stay plain file names.)
+  pb::BuiltVolume prodos = pb::buildVolume(pb::volume(
+      "FUZZ", 280,
+      {pb::file("SEED", pb::pattern(200, 1)), pb::file("SAPLING", pb::pattern(2000, 2)),
+       pb::file("TREE", pb::pattern(132000, 3)), pb::file("GONE", pb::pattern(1500, 4))}));
+  pb::destroy(prodos, "GONE");
+  pb::destroy(prodos, "SEED");
+  pb::setBitmapFree(prodos, 200, false);
+  pb::setBitmapFree(prodos, 2, true);
+  const Image prodosDump = pb::toDosOrder(prodos.image);
+  for (std::uint8_t modes : {std::uint8_t{0}, fuzz::kJson}) {
+    Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles | fuzz::kVerbose, modes, prodosDump,
+                                         fuzz::kDeleted | fuzz::kCheck | fuzz::kKeepGoing);
+    if (!writeSeed(directory / ("prodos-deleted-check-" + std::to_string(modes)), input)) return false;
     ++written;
   }
   std::printf("make_seed_corpus: %d seeds in %s\n", written, directory.c_str());
