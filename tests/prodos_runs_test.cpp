@@ -161,6 +161,15 @@ TEST(ProdosRuns, KeepTailWritesEveryAllocatedBlock) {
     const Bytes& data = files.at(path);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes.begin()));
   }
+  // Without NOCOMMENT a data fork ends in the comment trailer, whose line is
+  // the entry's catalog line; a resource fork is written as it is.
+  Outcome commented = runOn("V.PO", built.image, {"DUMPFILES", "NAMEPREFIX=out/"});
+  Bytes hello = files.at("HELLO");
+  const std::string trailer =
+      "\x1A\r\n HELLO           BAS       1  29-FEB-24 23:59  <NO DATE>            300  A=$0801\r\n";
+  hello.insert(hello.end(), trailer.begin(), trailer.end());
+  EXPECT_EQ(commented.written.at("HELLO"), hello);
+  EXPECT_EQ(commented.written.at("Forked#rsrc"), files.at("Forked#rsrc"));
 }
 
 // 10 PRINT "HI" / 20 END, at the usual start $0801.
@@ -230,6 +239,10 @@ TEST(ProdosRuns, TheFileSystemIsTakenFromTheContent) {
   // Track 0 of the ProDOS disk over the DOS disk: both volumes in one dump.
   Bytes hybrid = dosDisk();
   std::copy(dosOrder.begin(), dosOrder.begin() + 16 * 256, hybrid.begin());
+  // Without its VTOC the hybrid is read as ProDOS: its volume directory is
+  // there, its subdirectory's block is DOS's.
+  Bytes hybridWithoutVtoc = hybrid;
+  std::fill_n(hybridWithoutVtoc.begin() + 17 * 16 * 256, 256, 0);
   const std::string dosCatalog = runOn("D.DSK", dosDisk()).result.output;
   ASSERT_TRUE(dosCatalog.ends_with(" T 002 HELLO                         \n")) << dosCatalog;
   const std::string prodosCatalog =
@@ -268,6 +281,12 @@ TEST(ProdosRuns, TheFileSystemIsTakenFromTheContent) {
       EXPECT_EQ(run.result.output, c.output);
     }
   }
+  Outcome withoutVtoc = runOn("H.DSK", hybridWithoutVtoc);
+  EXPECT_EQ(withoutVtoc.result.status, 20);
+  EXPECT_TRUE(withoutVtoc.result.output.starts_with(
+      "Block $0027 should start a subdirectory but holds no subdirectory header; its entries are not read.\n"
+      "/Every.Kind\n\n" + kHeading + kRootLines.substr(0, 81)))
+      << withoutVtoc.result.output;
 }
 
 TEST(ProdosRuns, DamagedVolumesSayWhatIsWrongAndKeepGoingReadsTheRest) {
