@@ -6,7 +6,9 @@
 //  - one big file: 491 data sectors behind five track/sector lists, 496
 //    sectors in all, every sector DOS leaves free for files;
 //  - long text files: three of them, 200, 150 and 100 sectors of Apple II
-//    text with carriage-return line ends.
+//    text with carriage-return line ends;
+//  - ProDOS volumes of files in subdirectories: 100 on a 140 KB disk, 500
+//    on a 32 MiB hard disk of 65,535 blocks.
 // bench/make_bench_disks.cpp writes them out for the whole-process runs; the
 // micro-benchmarks build them in memory.
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "tests/disk_builder.h"
+#include "tests/prodos_builder.h"
 
 namespace brackwater::bench {
 
@@ -206,6 +209,43 @@ inline DiskBuilder sharedChainDisk() {
   }
   disk.setVtoc({});  // the free-sector map now shows every sector written as used
   return disk;
+}
+
+// A ProDOS volume of `files` files in `folders` directories of the root,
+// each holding half its files itself and half in a directory of its own:
+// text, binary, Applesoft and system files in turn, every fourth one a
+// sapling of `saplingBlocks` data blocks, the rest seedlings.
+inline constexpr int kProdosFloppyFiles = 100;
+inline constexpr int kHardDiskFiles = 500;
+inline testing::prodos::VolumeLayout prodosFoldersLayout(const std::string& name, std::uint32_t totalBlocks,
+                                                         int files, int folders, std::size_t saplingBlocks) {
+  namespace pd = testing::prodos;
+  static constexpr std::uint8_t kTypes[] = {0x04, 0x06, 0xFC, 0xFF};
+  std::vector<pd::FileLayout> root;
+  const int perFolder = files / folders;
+  int index = 0;
+  for (int folder = 0; folder < folders; ++folder) {
+    std::vector<pd::FileLayout> own;
+    std::vector<pd::FileLayout> inner;
+    for (int i = 0; i < perFolder; ++i, ++index) {
+      const std::size_t length = index % 4 == 3 ? saplingBlocks * 512 - 40 : 100 + static_cast<std::size_t>(index * 37) % 400;
+      pd::FileLayout file = pd::file("FILE." + std::to_string(index), codeBytes(length, index), kTypes[index % 4],
+                                     static_cast<std::uint16_t>(index % 4 == 1 ? 0x2000 : 0));
+      file.modified = pd::Stamp{1990 + index % 30, 1 + index % 12, 1 + index % 28, index % 24, index % 60};
+      (i % 2 == 0 ? own : inner).push_back(std::move(file));
+    }
+    own.push_back(pd::directory("MORE", std::move(inner)));
+    root.push_back(pd::directory("FOLDER." + std::to_string(folder), std::move(own)));
+  }
+  return pd::volume(name, totalBlocks, std::move(root));
+}
+
+inline std::vector<std::uint8_t> prodosFloppy() {
+  return testing::prodos::buildVolume(prodosFoldersLayout("FLOPPY", 280, kProdosFloppyFiles, 4, 2)).image;
+}
+
+inline std::vector<std::uint8_t> prodosHardDisk() {
+  return testing::prodos::buildVolume(prodosFoldersLayout("HARD.DISK", 65535, kHardDiskFiles, 10, 8)).image;
 }
 
 }  // namespace brackwater::bench

@@ -1,6 +1,7 @@
 // make_bench_disks DIR: writes the measurement disks full.dsk, big.dsk,
 // text.dsk, pictures.dsk and shared.dsk into DIR (see bench/bench_disks.h for what each
-// holds), and full.dsk again as full.po, full.2mg, full.nib and full.woz.
+// holds), full.dsk again as full.po, full.2mg, full.nib and full.woz, and
+// the ProDOS volumes prodos.po (140 KB) and hard.hdv (32 MiB).
 
 #include <cstdio>
 #include <exception>
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     written = writeBytes(dir + "/full.2mg", encode::twoImgImage(full, encode::TwoImgPayload::DosOrder)) && written;
     written = writeBytes(dir + "/full.nib", encode::nibImage(full)) && written;
     written = writeBytes(dir + "/full.woz", encode::wozImage(full, encode::WozVersion::Two)) && written;
+    written = writeBytes(dir + "/prodos.po", bench::prodosFloppy()) && written;
+    written = writeBytes(dir + "/hard.hdv", bench::prodosHardDisk()) && written;
     return written ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_bench_disks: %s\n", error.what());

@@ -404,7 +404,7 @@ ProdosVolume::ProdosVolume(std::unique_ptr<prodos::BlockSource> source, prodos::
     std::size_t slot = static_cast<std::size_t>(tree_.entries[index].parent + 1);
     if (slot < children_.size()) children_[slot].push_back(Slot{false, index});
   }
-  freeBlocks_ = prodos::readVolumeBitmap(*source_, tree_.volume).freeBlocks;
+  freeBlocks_ = prodos::countFreeBlocks(*source_, tree_.volume);
   for (const prodos::Fault& found : tree_.faults) {
     if (stopsDirectory(found.kind)) directoriesWhole_ = false;
   }

@@ -1,5 +1,7 @@
 #include "fs/prodos/usage.h"
 
+#include <algorithm>
+#include <bit>
 #include <map>
 #include <string>
 
@@ -27,6 +29,24 @@ VolumeBitmap readVolumeBitmap(const BlockSource& source, const VolumeHeader& vol
     }
   }
   return bitmap;
+}
+
+std::uint32_t countFreeBlocks(const BlockSource& source, const VolumeHeader& volume) {
+  const std::uint32_t total = volume.totalBlocks;
+  std::uint32_t free = 0;
+  for (std::uint32_t first = 0; first < total; first += format::kBlocksPerBitmapBlock) {
+    const std::uint32_t where = volume.bitmapPointer + first / format::kBlocksPerBitmapBlock;
+    const BlockLookup lookup = where < total ? source.block(where) : BlockLookup{};
+    if (lookup.status != BlockStatus::Read) continue;
+    const std::uint32_t bits = std::min<std::uint32_t>(total - first, format::kBlocksPerBitmapBlock);
+    for (std::uint32_t byte = 0; byte < bits / 8; ++byte) free += static_cast<std::uint32_t>(std::popcount(lookup.bytes[byte]));
+    // The last byte's bits past the volume's end are not blocks.
+    if (bits % 8 != 0) {
+      const auto kept = static_cast<std::uint8_t>(0xFF00 >> (bits % 8));
+      free += static_cast<std::uint32_t>(std::popcount(static_cast<std::uint8_t>(lookup.bytes[bits / 8] & kept)));
+    }
+  }
+  return free;
 }
 
 namespace {

@@ -23,6 +23,8 @@ struct VolumeBitmap {
 };
 
 VolumeBitmap readVolumeBitmap(const BlockSource& source, const VolumeHeader& volume);
+// The same count of free blocks, eight at a time, for a listing's totals.
+std::uint32_t countFreeBlocks(const BlockSource& source, const VolumeHeader& volume);
 
 enum class BlockUse : std::uint8_t {
   Unclaimed,

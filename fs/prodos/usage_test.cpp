@@ -121,5 +121,29 @@ TEST(ProdosUsage, UnreadableBitmapBlocksLeaveTheirBlocksUnknown) {
   EXPECT_EQ(usage.findings, (std::vector<Fault>{{FaultKind::BitmapUnreadable, 6, "", 0, 0, {}}}));
 }
 
+// The listing's count, eight blocks at a time, agrees with the bitmap read
+// block by block: totals that end inside a byte, bits set past the end,
+// an unreadable bitmap block.
+TEST(ProdosUsage, FreeBlocksCountedByTheByteAgreeWithTheBitmap) {
+  for (std::uint32_t total : {280u, 1600u, 4099u, 65535u}) {
+    SCOPED_TRACE(total);
+    BuiltVolume built = buildVolume(everyKindOfFile(total));
+    for (std::uint32_t past = total; past < (total + 7) / 8 * 8; ++past) {
+      std::uint8_t* bitmap = built.block(built.bitmapPointer + past / 4096);
+      bitmap[past % 4096 / 8] = static_cast<std::uint8_t>(bitmap[past % 4096 / 8] | 0x80 >> (past % 8));
+    }
+    setBitmapFree(built, total - 1, false);
+    const BlockImageSource source(built.image);
+    const VolumeHeader header = readTree(source).value().volume;
+    const std::uint32_t expected = readVolumeBitmap(source, header).freeBlocks;
+    EXPECT_EQ(countFreeBlocks(source, header), expected);
+    if (total > 4096) {
+      const DamagedSource damaged(built.image, {built.bitmapPointer});
+      EXPECT_EQ(countFreeBlocks(damaged, header), readVolumeBitmap(damaged, header).freeBlocks);
+      EXPECT_LT(countFreeBlocks(damaged, header), expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brackwater::prodos

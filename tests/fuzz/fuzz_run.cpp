@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@
 #include "host/console.h"
 #include "tests/json_checker.h"
 #include "tests/memory_file_system.h"
+#include "fs/prodos/prodos_volume.h"
+#include "image/block_image.h"
 #include "image/disk_image.h"
 
 namespace brackwater::fuzzing {
@@ -28,6 +31,7 @@ constexpr std::size_t kPictureRecordSize = 572;
 constexpr std::size_t kHiresPictureSize = 8192;
 constexpr std::size_t kShortestListingLine = 37;
 constexpr std::size_t kLongestListingLine = 66;
+constexpr std::size_t kProdosCatalogLine = 80;
 constexpr std::size_t kLongestFileName = 30;
 constexpr std::string_view kHiresSuffix = ".HIRES";
 
@@ -36,12 +40,19 @@ struct FuzzCase {
   std::uint8_t switches = 0;
   std::uint8_t modes = 0;
   std::uint8_t extras = 0;
+  std::uint8_t newest = 0;
   Bytes image;
 
   bool has(std::uint8_t flag) const { return (switches & flag) != 0; }
   bool mode(std::uint8_t flag) const { return (modes & flag) != 0; }
   bool extra(std::uint8_t flag) const { return (extras & flag) != 0; }
+  bool newer(std::uint8_t flag) const { return (newest & flag) != 0; }
   bool rawSize() const { return (modes & kRawSizeBits) == kRawSizeBits || extra(kContainerShape); }
+  std::uint8_t blockSize() const { return extras & kBlockSizeBits; }
+  std::string imagePath() const {
+    if (!extra(kProdosName)) return kImagePath;
+    return blockSize() == kHardDisk ? kHardDiskImagePath : kProdosImagePath;
+  }
   // HIRES wins over PRINTSHOP; both presets empty the prefix.
   bool hiresMode() const { return mode(kHires); }
   bool printShopMode() const { return mode(kPrintShop) && !mode(kHires); }
@@ -118,17 +129,26 @@ FuzzCase readCase(const std::uint8_t* data, std::size_t size) {
   if (size > 0) fuzzCase.switches = data[0];
   if (size > 1) fuzzCase.modes = data[1];
   if (size > 2) fuzzCase.extras = data[2];
+  if (size > 3) fuzzCase.newest = data[3];
   std::size_t skipped = std::min(size, kKeywordBytes);
   fuzzCase.image.assign(data + skipped, data + size);
   if (fuzzCase.extra(kContainerShape)) fuzzCase.image = containerShapedInput(fuzzCase.image);
-  if (!fuzzCase.rawSize()) fuzzCase.image.resize(kDiskImageSize, 0);
+  if (fuzzCase.blockSize() == kBlocks800K) {
+    fuzzCase.image.resize(1600 * kBlockSize, 0);
+  } else if (fuzzCase.blockSize() == kWholeBlocks) {
+    fuzzCase.image.resize((fuzzCase.image.size() + kBlockSize - 1) / kBlockSize * kBlockSize, 0);
+  } else if (fuzzCase.blockSize() == kHardDisk) {
+    fuzzCase.image.resize(kLargestBlockImage, 0);
+  } else if (!fuzzCase.rawSize()) {
+    fuzzCase.image.resize(kDiskImageSize, 0);
+  }
   return fuzzCase;
 }
 
 std::vector<std::string> commandLine(const FuzzCase& fuzzCase) {
   std::vector<std::string> options{"brackwater"};
   if (fuzzCase.mode(kUsageFirst)) options.emplace_back("?");
-  options.push_back(std::string("DISKIMAGE=") + kImagePath);
+  options.push_back("DISKIMAGE=" + fuzzCase.imagePath());
   struct Keyword {
     bool wanted;
     const char* text;
@@ -148,7 +168,7 @@ std::vector<std::string> commandLine(const FuzzCase& fuzzCase) {
       {fuzzCase.extra(kKeepGoing), "KEEPGOING"},
       {fuzzCase.extra(kDeleted), "DELETED"},
       {fuzzCase.extra(kCheck), "CHECK"},
-      {fuzzCase.extra(kKeepTypes), "KEEPTYPES"},
+      {fuzzCase.newer(kKeepTypes), "KEEPTYPES"},
   };
   for (const Keyword& keyword : keywords) {
     if (keyword.wanted) options.emplace_back(keyword.text);
@@ -163,7 +183,7 @@ std::vector<std::string> commandLine(const FuzzCase& fuzzCase) {
 std::vector<std::pair<std::string, const Bytes*>> startingFiles(const FuzzCase& fuzzCase) {
   static const Bytes oldNameFile(kNameRecordSize, 'O');
   static const Bytes oldDataFile(kPictureRecordSize, 0x55);
-  std::vector<std::pair<std::string, const Bytes*>> files{{kImagePath, &fuzzCase.image}};
+  std::vector<std::pair<std::string, const Bytes*>> files{{fuzzCase.imagePath(), &fuzzCase.image}};
   if (fuzzCase.mode(kOldLibraryPair)) {
     files.emplace_back(kNameFilePath, &oldNameFile);
     files.emplace_back(kDataFilePath, &oldDataFile);
@@ -199,8 +219,8 @@ RunResult runOnce(const FuzzCase& fuzzCase) {
 }
 
 // The whole file ends with 0x1A, CR LF, a listing line, CR LF.
-bool endsWithTrailer(const Bytes& bytes) {
-  for (std::size_t length = kShortestListingLine; length <= kLongestListingLine; ++length) {
+bool endsWithTrailer(const Bytes& bytes, std::size_t longestLine) {
+  for (std::size_t length = kShortestListingLine; length <= longestLine; ++length) {
     if (bytes.size() < length + 5) return false;
     std::size_t start = bytes.size() - length - 5;
     bool framed = bytes[start] == 0x1A && bytes[start + 1] == '\r' && bytes[start + 2] == '\n' &&
@@ -214,6 +234,30 @@ bool endsWithTrailer(const Bytes& bytes) {
   return false;
 }
 
+// Whether the program reads the image as a ProDOS volume: its plain
+// listing is a ProDOS catalog.
+bool readsAsProdos(const FuzzCase& fuzzCase) {
+  MemoryFileSystem host;
+  host.addFile(fuzzCase.imagePath(), fuzzCase.image);
+  CheckedConsole output;
+  const std::string image = "DISKIMAGE=" + fuzzCase.imagePath();
+  const char* arguments[] = {"brackwater", image.c_str()};
+  runProgram(2, arguments, output, host);
+  return output.head().find("\n NAME            TYPE BLOCKS  MODIFIED") != std::string::npos;
+}
+
+// Whether the program takes the file as a block image: whole blocks, not a
+// 140 KB dump, no more than a ProDOS volume holds, and a volume directory
+// in block 2.
+bool heldAsBlocks(const Bytes& image) {
+  if (image.size() % kBlockSize != 0 || image.size() == kDiskImageSize || image.size() > kLargestBlockImage) {
+    return false;
+  }
+  BlockImage blocks;
+  blocks.viewBytes(image, 0, static_cast<std::uint32_t>(image.size() / kBlockSize));
+  return holdsProdosVolume(blocks);
+}
+
 std::size_t sizeOf(const Files& files, const std::string& path) {
   auto found = files.find(path);
   return found == files.end() ? 0 : found->second.size();
@@ -221,7 +265,7 @@ std::size_t sizeOf(const Files& files, const std::string& path) {
 
 // A file the run wrote: its name and, where the mode fixes them, its bytes.
 void checkWrittenFile(const FuzzCase& fuzzCase, const RunResult& result, const std::string& path,
-                      const Bytes& bytes) {
+                      const Bytes& bytes, bool prodos) {
   if (!fuzzCase.writesFiles()) broken(fuzzCase, result, "a file was written without DUMPFILES", path);
   if (fuzzCase.printShopMode() && !fuzzCase.extra(kExport)) {
     if (path != kNameFilePath && path != kDataFilePath) {
@@ -234,25 +278,52 @@ void checkWrittenFile(const FuzzCase& fuzzCase, const RunResult& result, const s
     broken(fuzzCase, result, "a file outside the prefix", path);
   }
   std::string_view name = std::string_view(path).substr(prefix.size());
-  std::string_view lastPart = std::string_view(path).substr(path.rfind('/') + 1);
-  if (name.empty() || lastPart == "." || lastPart == ".." || name.find('/') != std::string_view::npos) {
+  // On ProDOS a file lies in the folders of its directories: each one a
+  // plain name, none of them the prefix's way out.
+  if (prodos) {
+    for (std::size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/')) {
+      const std::string_view folder = name.substr(0, slash);
+      if (folder.empty() || folder == "." || folder == "..") {
+        broken(fuzzCase, result, "a folder that is not a plain name", path);
+      }
+      name = name.substr(slash + 1);
+    }
+  }
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
     broken(fuzzCase, result, "an output name that is not a plain file name", path);
   }
   // KEEPTYPES: every name but an export's listing, text or picture ends in
-  // '#' and six lower-case hexadecimal digits.
-  constexpr std::size_t kTypeTagLength = 7;
-  bool tagged = name.size() > kTypeTagLength && name[name.size() - kTypeTagLength] == '#' &&
-                std::all_of(name.end() - kTypeTagLength + 1, name.end(),
-                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-  if (fuzzCase.extra(kKeepTypes) && !fuzzCase.extra(kExport) && !tagged) {
-    broken(fuzzCase, result, "an output name without its type under KEEPTYPES", path);
+  // '#' and six lower-case hexadecimal digits; a ProDOS resource fork's in
+  // an 'r' after them.
+  auto isTag = [](std::string_view text) {
+    return text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char c) {
+             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+  };
+  bool resourceFork = false;
+  if (fuzzCase.newer(kKeepTypes)) {
+    const bool forkTag = prodos && name.size() > 8 && name.back() == 'r' && isTag(name.substr(name.size() - 8, 7));
+    const bool tagged = forkTag || (name.size() > 7 && isTag(name.substr(name.size() - 7)));
+    if (!fuzzCase.extra(kExport) && !tagged) {
+      broken(fuzzCase, result, "an output name without its type under KEEPTYPES", path);
+    }
+    if (tagged) name.remove_suffix(forkTag ? 8 : 7);
+    resourceFork = forkTag;
   }
-  if (fuzzCase.extra(kKeepTypes) && tagged) name.remove_suffix(kTypeTagLength);
-  // A name that an earlier file of the run had ends in "~N".
-  if (std::size_t tilde = name.rfind('~'); tilde != std::string_view::npos && tilde + 1 < name.size() &&
-      std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tilde + 1), name.end(),
-                  [](char c) { return c >= '0' && c <= '9'; })) {
-    name = name.substr(0, tilde);
+  // A name that an earlier file of the run had ends in "~N", before or
+  // after a resource fork's "#rsrc"; a resource fork carries no trailer.
+  auto dropTilde = [&name] {
+    if (std::size_t tilde = name.rfind('~'); tilde != std::string_view::npos && tilde + 1 < name.size() &&
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(tilde + 1), name.end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+      name = name.substr(0, tilde);
+    }
+  };
+  dropTilde();
+  if (prodos && name.ends_with("#rsrc")) {
+    resourceFork = true;
+    name.remove_suffix(5);
+    dropTilde();
   }
   // Exports and recovered deleted files have names and contents of their own.
   if (fuzzCase.extra(kExport) || name.find(":deleted") != std::string_view::npos) {
@@ -273,7 +344,8 @@ void checkWrittenFile(const FuzzCase& fuzzCase, const RunResult& result, const s
     }
     return;
   }
-  if (result.status == 0 && !fuzzCase.has(kNoComment) && !fuzzCase.extra(kKeepTypes) && !endsWithTrailer(bytes)) {
+  if (result.status == 0 && !fuzzCase.has(kNoComment) && !fuzzCase.newer(kKeepTypes) && !resourceFork &&
+      !endsWithTrailer(bytes, prodos ? kProdosCatalogLine : kLongestListingLine)) {
     broken(fuzzCase, result, "a file of a successful run without its comment trailer", path);
   }
 }
@@ -321,9 +393,11 @@ void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
   // A file of another size is refused with its size, unless it is a
   // container of a kind the program reads.
   bool container = fuzzCase.image.size() != kDiskImageSize &&
-                   openContainer(fuzzCase.image, kImagePath).outcome != ContainerOpening::Outcome::NotRecognised;
+                   (openContainer(fuzzCase.image, fuzzCase.imagePath()).outcome !=
+                        ContainerOpening::Outcome::NotRecognised ||
+                    heldAsBlocks(fuzzCase.image));
   if (fuzzCase.image.size() != kDiskImageSize && !container) {
-    std::string refusal = std::string("File \"") + kImagePath + "\" isn't a disk image, its size is " +
+    std::string refusal = "File \"" + fuzzCase.imagePath() + "\" isn't a disk image, its size is " +
                           std::to_string(fuzzCase.image.size()) + ", not 143360.\n";
     bool refused = fuzzCase.mode(kJson) ? !runMessages.empty() && runMessages.back() + "\n" == refusal
                                         : result.output.endsWith(refusal);
@@ -333,7 +407,7 @@ void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
   }
 
   const Files& after = result.files();
-  auto image = after.find(kImagePath);
+  auto image = after.find(fuzzCase.imagePath());
   if (image == after.end() || image->second != fuzzCase.image) {
     broken(fuzzCase, result, "the disk image was changed");
   }
@@ -347,10 +421,12 @@ void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
       broken(fuzzCase, result, "the library pair was deleted outside PRINTSHOP mode", path);
     }
   }
+  std::optional<bool> prodos;
   for (const auto& [path, bytes] : after) {
     auto earlier = before.find(path);
     if (earlier != before.end() && *earlier->second == bytes) continue;
-    checkWrittenFile(fuzzCase, result, path, bytes);
+    if (!prodos) prodos = readsAsProdos(fuzzCase);
+    checkWrittenFile(fuzzCase, result, path, bytes, *prodos);
   }
   if (fuzzCase.printShopMode() && !fuzzCase.extra(kExport)) checkLibraryPair(fuzzCase, result);
 }
@@ -358,11 +434,13 @@ void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
 }  // namespace
 
 std::vector<std::uint8_t> composeFuzzInput(std::uint8_t switches, std::uint8_t modes,
-                                           std::span<const std::uint8_t> image, std::uint8_t extras) {
+                                           std::span<const std::uint8_t> image, std::uint8_t extras,
+                                           std::uint8_t newest) {
   std::vector<std::uint8_t> input(kKeywordBytes + image.size());
   input[0] = switches;
   input[1] = modes;
   input[2] = extras;
+  input[3] = newest;
   std::copy(image.begin(), image.end(), input.begin() + kKeywordBytes);
   return input;
 }

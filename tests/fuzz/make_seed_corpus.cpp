@@ -3,6 +3,7 @@
 // tests/fuzz/damaged_disks.h, each under several command lines, and a few
 // images of the wrong size.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -82,6 +83,22 @@ std::vector<Disk> seedDisks() {
       {"prodos-order-full-catalog", brackwater::testing::prodosOrderImage(damaged::fullCatalog().bytes())},
       {"cpm-formatted", damaged::filledImage(0xE5)},
   };
+  // ProDOS volumes: one of every kind of file in either order, and the same
+  // with an index pointer off the volume, a directory loop, a file deleted.
+  namespace pd = brackwater::testing::prodos;
+  const pd::VolumeLayout layout = pd::everyKindOfFile();
+  pd::BuiltVolume built = pd::buildVolume(layout);
+  disks.push_back({"prodos-every-kind", pd::toDosOrder(built.image)});
+  disks.push_back({"prodos-every-kind-prodos-order", built.image});
+  pd::BuiltVolume offVolume = pd::buildVolume(layout);
+  pd::setIndexPointer(offVolume, offVolume.placed.at("Sapling.Bin").keyBlock, 3, 5000);
+  disks.push_back({"prodos-index-off-volume", pd::toDosOrder(offVolume.image)});
+  pd::BuiltVolume loop = pd::buildVolume(layout);
+  pd::setNextLink(loop, 5, 3);
+  disks.push_back({"prodos-directory-loop", pd::toDosOrder(loop.image)});
+  pd::BuiltVolume deleted = pd::buildVolume(layout);
+  pd::destroy(deleted, "Sapling.Bin");
+  disks.push_back({"prodos-deleted", pd::toDosOrder(deleted.image)});
   return disks;
 }
 
@@ -114,12 +131,21 @@ bool writeCorpus(const std::filesystem::path& directory) {
     ++written;
   }
   // The newer switches on the sample disk.
-  const std::uint8_t extras[] = {fuzz::kExport, fuzz::kKeepGoing | fuzz::kDeleted | fuzz::kCheck,
-                                 fuzz::kExport | fuzz::kDeleted | fuzz::kKeepGoing,
-                                 fuzz::kKeepTypes | fuzz::kDeleted, fuzz::kKeepTypes | fuzz::kExport};
-  for (std::uint8_t extra : extras) {
-    Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles | fuzz::kPrefixDirectory, 0, sample, extra);
-    if (!writeSeed(directory / ("sample-extras-" + std::to_string(extra)), input)) return false;
+  const struct {
+    std::uint8_t extras;
+    std::uint8_t newest;
+  } extras[] = {{fuzz::kExport, 0},
+                {fuzz::kKeepGoing | fuzz::kDeleted | fuzz::kCheck, 0},
+                {fuzz::kExport | fuzz::kDeleted | fuzz::kKeepGoing, 0},
+                {fuzz::kDeleted, fuzz::kKeepTypes},
+                {fuzz::kExport, fuzz::kKeepTypes}};
+  for (const auto& extra : extras) {
+    Image input =
+        fuzz::composeFuzzInput(fuzz::kDumpFiles | fuzz::kPrefixDirectory, 0, sample, extra.extras, extra.newest);
+    if (!writeSeed(directory / ("sample-extras-" + std::to_string(extra.extras) + "-" + std::to_string(extra.newest)),
+                   input)) {
+      return false;
+    }
     ++written;
   }
   // The sample disk in every container, and through the container shapes.
@@ -148,7 +174,6 @@ bool writeCorpus(const std::filesystem::path& directory) {
   // A ProDOS volume (a DOS-order dump) with deleted files and a damaged
   // bitmap, under CHECK and DELETED, as text and as JSON.
   namespace pb = brackwater::testing::prodos;
-  // (No subdirectories: the run's outputs stay plain file names.)
   pb::BuiltVolume prodos = pb::buildVolume(pb::volume(
       "FUZZ", 280,
       {pb::file("SEED", pb::pattern(200, 1)), pb::file("SAPLING", pb::pattern(2000, 2)),
@@ -163,6 +188,48 @@ bool writeCorpus(const std::filesystem::path& directory) {
                                          fuzz::kDeleted | fuzz::kCheck | fuzz::kKeepGoing);
     if (!writeSeed(directory / ("prodos-deleted-check-" + std::to_string(modes)), input)) return false;
     ++written;
+  }
+  // Every kind of ProDOS file, resource fork and subdirectories included,
+  // with its types kept in the output names.
+  {
+    Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles | fuzz::kPrefixDirectory, 0,
+                                         pb::buildVolume(pb::everyKindOfFile()).image,
+                                         fuzz::kProdosName | fuzz::kDeleted, fuzz::kKeepTypes);
+    if (!writeSeed(directory / "prodos-every-kind-keeptypes", input)) return false;
+    ++written;
+  }
+  // Block images: the volume's first blocks, padded by the keyword byte to
+  // 800 KB or a hard disk's 65,535 blocks, or a 400-block volume whole; each
+  // under the newer switches too.
+  namespace pd = pb;
+  auto firstBlocks = [](std::uint32_t totalBlocks, std::size_t kept) {
+    Image image = pd::buildVolume(pd::everyKindOfFile(totalBlocks)).image;
+    image.resize(std::min(image.size(), kept * 512));
+    return image;
+  };
+  const struct {
+    const char* name;
+    Image image;
+    std::uint8_t size;
+  } blockImages[] = {
+      {"800k", firstBlocks(1600, 64), fuzz::kBlocks800K},
+      {"hard-disk", firstBlocks(65535, 96), fuzz::kHardDisk},
+      {"400-blocks", firstBlocks(400, 400), fuzz::kWholeBlocks},
+  };
+  const std::uint8_t blockExtras[] = {0, fuzz::kExport, fuzz::kKeepGoing | fuzz::kDeleted | fuzz::kCheck};
+  for (const auto& blockImage : blockImages) {
+    for (const CommandLine& commandLine : kCommandLines) {
+      for (std::uint8_t extra : blockExtras) {
+        Image input = fuzz::composeFuzzInput(commandLine.switches, commandLine.modes, blockImage.image,
+                                             static_cast<std::uint8_t>(extra | fuzz::kProdosName | blockImage.size));
+        if (!writeSeed(directory / (std::string("block-") + blockImage.name + "-" + commandLine.name + "-" +
+                                    std::to_string(extra)),
+                       input)) {
+          return false;
+        }
+        ++written;
+      }
+    }
   }
   std::printf("make_seed_corpus: %d seeds in %s\n", written, directory.c_str());
   return true;
