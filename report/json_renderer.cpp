@@ -185,9 +185,10 @@ void JsonRenderer::writeImage() {
   if (image.volumeKnown) {
     document_.string("file_system", image.fileSystem.view());
     if (image.blocks) {
-      // A volume of blocks has tracks only when it was read from a disk of
-      // tracks and sectors; the VTOC's fields have no counterpart.
-      if (image.geometry.tracks > 0) {
+      // A volume of blocks has tracks only when it fills a disk of tracks
+      // and sectors (a 140 KB disk, two sectors a block); a block image has
+      // none. The VTOC's fields have no counterpart.
+      if (static_cast<std::uint32_t>(image.geometry.sectorCount()) == 2 * image.totalBlocks) {
         document_.number("tracks", image.geometry.tracks);
         document_.number("sectors_per_track", image.geometry.sectorsPerTrack);
       }
