@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "report/deleted_text.h"
@@ -197,6 +198,28 @@ std::string_view storedName(const FileEntry& facts, char (&into)[kFileNameLength
   return {into, length};
 }
 
+// A date and time as YYYY-MM-DDTHH:MM.
+BoundedText<24> isoMinute(const DateStamp& stamp) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u", unsigned{stamp.year}, unsigned{stamp.month},
+                unsigned{stamp.day}, unsigned{stamp.hour}, unsigned{stamp.minute});
+  return BoundedText<24>(text);
+}
+
+// The resource fork's output is named as the data fork's with "#rsrc"
+// after the file's own name, or under KEEPTYPES with a type tag that ends
+// in 'r' ("#ttaaaar"); a name from the volume holds no '#' of its own.
+bool namesResourceFork(std::string_view outputName, std::string_view planned, bool keepTypes) {
+  if (outputName.starts_with(planned) && outputName.substr(planned.size()).starts_with("#rsrc")) return true;
+  if (!keepTypes) return false;
+  constexpr std::size_t kTagLength = 8;
+  if (outputName.size() < kTagLength || !outputName.ends_with('r')) return false;
+  std::string_view tag = outputName.substr(outputName.size() - kTagLength, kTagLength - 1);
+  return tag[0] == '#' && std::all_of(tag.begin() + 1, tag.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 }  // namespace
 
 // ---- The document's frame.
@@ -234,12 +257,27 @@ void JsonRenderer::writeImage() {
     if (image.unreadableSectors >= 0) document_.number("unreadable_sectors", image.unreadableSectors);
   }
   if (image.volumeKnown) {
-    document_.number("tracks", image.geometry.tracks);
-    document_.number("sectors_per_track", image.geometry.sectorsPerTrack);
-    document_.number("volume_number", image.volumeNumber);
-    document_.number("dos_release", image.dosRelease);
-    document_.sectorPair("catalog_sector", image.firstCatalogSector.track, image.firstCatalogSector.sector);
-    document_.number("free_sectors", image.freeSectors);
+    document_.string("file_system", image.fileSystem.view());
+    if (image.blocks) {
+      // A volume of blocks has tracks only when it fills a disk of tracks
+      // and sectors (a 140 KB disk, two sectors a block); a block image has
+      // none. The VTOC's fields have no counterpart.
+      if (static_cast<std::uint32_t>(image.geometry.sectorCount()) == 2 * image.totalBlocks) {
+        document_.number("tracks", image.geometry.tracks);
+        document_.number("sectors_per_track", image.geometry.sectorsPerTrack);
+      }
+      document_.string("volume_name", image.volumeName.view());
+      document_.number("total_blocks", image.totalBlocks);
+      document_.number("free_blocks", image.freeBlocks);
+    } else {
+      document_.number("tracks", image.geometry.tracks);
+      document_.number("sectors_per_track", image.geometry.sectorsPerTrack);
+      document_.number("volume_number", image.volumeNumber);
+      document_.number("dos_release", image.dosRelease);
+      document_.sectorPair("catalog_sector", image.firstCatalogSector.track, image.firstCatalogSector.sector);
+      document_.number("free_sectors", image.freeSectors);
+    }
+    if (!image.otherVolume.empty()) document_.string("other_volume", image.otherVolume.view());
   }
   document_.end();
 }
@@ -253,6 +291,8 @@ void JsonRenderer::openEntries() {
 }
 
 void JsonRenderer::closeEntries() {
+  // A volume that was read has its entries, none or more.
+  if (entriesDue_) openEntries();
   closeEntry();
   if (entries_ == Entries::Open) document_.end();
   if (entries_ != Entries::NotYet) entries_ = Entries::Closed;
@@ -290,17 +330,27 @@ void JsonRenderer::startEntry(const FileEntry& facts, bool deleted) {
   entry_.text = facts.kind.text;
   entry_.catalogName = facts.shownName;
   entry_.blankHostName = facts.hostName.empty();
-  entry_.output = OutputState::None;
-  entry_.outputName.clear();
-  entry_.wantedName.clear();
-  entry_.hostReason.clear();
-  entry_.bytes = 0;
+  entry_.directory = facts.directory;
+  entry_.forkExpected = !deleted && facts.hasResourceFork && facts.resourceEof > 0;
+  entry_.keepTypes = keepTypes_;
+  entry_.plannedName.clear();
+  entry_.plannedName << namePrefix_.view() << facts.hostFolders.view() << facts.hostName.view();
+  entry_.onResourceFork = false;
+  entry_.data = OutputFacts{};
+  entry_.resource = OutputFacts{};
   document_.beginObject();
   if (deleted) document_.boolean("deleted", true);
   writeEntryHead(facts);
 }
 
 void JsonRenderer::writeEntryHead(const FileEntry& facts) {
+  if (facts.form == CatalogForm::Prodos) {
+    writeBlockEntryHead(facts);
+    return;
+  }
+  // The path of a name on a volume without directories is the name as the
+  // listing shows it.
+  document_.string("path", withoutTrailingBlanks(facts.shownName.view()));
   char name[kFileNameLength];
   document_.string("name", storedName(facts, name));
   document_.hexString<kFileNameLength>("raw_name", facts.storedName.data());
@@ -311,14 +361,37 @@ void JsonRenderer::writeEntryHead(const FileEntry& facts) {
   document_.number("sector_count", int{facts.sectorCount});
 }
 
+// An entry of a volume with directories: its place in the tree and what its
+// directory entry holds. The entry holds its types and lengths itself, so
+// they are written here at once; DOS's header words, sector counts and
+// track/sector lists have no counterpart and are left out.
+void JsonRenderer::writeBlockEntryHead(const FileEntry& facts) {
+  document_.string("path", facts.path.view());
+  document_.string("name", facts.shownName.view());
+  document_.boolean("directory", facts.directory);
+  document_.shortString("type_letters", facts.typeLetters);
+  document_.number("file_type", int{facts.fileType});
+  document_.number("aux_type", int{facts.auxType});
+  document_.number("storage_type", int{facts.storageType});
+  document_.number("eof", facts.eof);
+  if (facts.hasResourceFork) document_.number("resource_eof", facts.resourceEof);
+  document_.number("blocks_used", int{facts.blocksUsed});
+  document_.number("access", int{facts.access});
+  if (facts.created.present) document_.string("created", isoMinute(facts.created).view());
+  if (facts.modified.present) document_.string("modified", isoMinute(facts.modified).view());
+  document_.boolean("locked", facts.locked);
+}
+
 // The aux type, once it is known: some file systems keep it in the file's
 // own data.
 void JsonRenderer::writeAuxType(const FileEntry& facts) {
+  if (facts.form == CatalogForm::Prodos) return;  // written with the entry's head
   if (facts.auxTypeKnown) document_.number("aux_type", int{facts.auxType});
 }
 
 // What the listing line says after the name, and the lengths behind it.
 void JsonRenderer::writeLengths(const FileEntry& facts, bool dataLengthKnown) {
+  if (facts.form == CatalogForm::Prodos) return;  // the entry's head says it all
   writeAuxType(facts);
   if (facts.hasHeader) {
     if (facts.kind.binary) {
@@ -343,15 +416,27 @@ void JsonRenderer::closeEntryMessages() {
   entry_.messagesOpen = false;
 }
 
+// The data's output, and an extended file's resource fork's beside it. A
+// directory has none: its entries have theirs.
 void JsonRenderer::writeEntryOutput() {
+  if (entry_.directory) return;
+  writeOutput("output", entry_.data, entry_.text);
+  // A fork the run never got to (a fault ended the entry first) is not
+  // spoken of.
+  if (entry_.forkExpected && (entry_.resource.state != OutputState::None || !entry_.failed)) {
+    writeOutput("resource_output", entry_.resource, false);
+  }
+}
+
+void JsonRenderer::writeOutput(JsonKey key, const OutputFacts& output, bool text) {
   const OpenEntry& entry = entry_;
   std::string_view reason;
-  switch (entry.output) {
+  switch (output.state) {
     case OutputState::None:
     case OutputState::NotWriting:
       // Nothing was written by the run's own choice: say which.
       if (!dumpFiles_ || !entry.exported) return;
-      if (textFilesOnly_ && !entry.text) {
+      if (textFilesOnly_ && !text) {
         reason = "text_files_only";
       } else if (entry.blankHostName) {
         reason = "blank_name";
@@ -374,17 +459,27 @@ void JsonRenderer::writeEntryOutput() {
       reason = "write_failed";
       break;
   }
-  document_.beginObject("output");
-  if (!entry.outputName.empty()) document_.string("name", entry.outputName.view());
-  document_.boolean("written", entry.output == OutputState::Written);
-  if (entry.output == OutputState::Written) {
-    document_.number("bytes", entry.bytes);
+  document_.beginObject(key);
+  if (!output.name.empty()) document_.string("name", output.name.view());
+  document_.boolean("written", output.state == OutputState::Written);
+  if (output.state == OutputState::Written) {
+    document_.number("bytes", output.bytes);
   } else {
     document_.string("reason", reason);
   }
-  if (!entry.wantedName.empty()) document_.string("wanted_name", entry.wantedName.view());
-  if (!entry.hostReason.empty()) document_.string("host_reason", entry.hostReason.view());
+  if (!output.wantedName.empty()) document_.string("wanted_name", output.wantedName.view());
+  if (!output.hostReason.empty()) document_.string("host_reason", output.hostReason.view());
   document_.end();
+}
+
+// The output an event of this name is about: the data's, until a name
+// shows that the resource fork's has begun.
+JsonRenderer::OutputFacts& JsonRenderer::outputFor(std::string_view outputName) {
+  if (entry_.forkExpected && !entry_.onResourceFork &&
+      namesResourceFork(outputName, entry_.plannedName.view(), entry_.keepTypes)) {
+    entry_.onResourceFork = true;
+  }
+  return entry_.onResourceFork ? entry_.resource : entry_.data;
 }
 
 void JsonRenderer::closeEntry() {
@@ -478,26 +573,27 @@ void JsonRenderer::output(OutputEvent event, std::string_view outputName) {
     if (failure) runMessage(message.view());
     return;
   }
+  OutputFacts& facts = outputFor(outputName);
   switch (event) {
     case OutputEvent::NotWriting:
-      entry_.output = OutputState::NotWriting;
+      facts.state = OutputState::NotWriting;
       break;
     case OutputEvent::Opening:
-      entry_.output = OutputState::Opening;
+      facts.state = OutputState::Opening;
       break;
     case OutputEvent::IsTheDiskImage:
-      entry_.output = OutputState::IsTheDiskImage;
+      facts.state = OutputState::IsTheDiskImage;
       break;
     case OutputEvent::CannotOpen:
-      entry_.output = OutputState::CannotOpen;
+      facts.state = OutputState::CannotOpen;
       break;
     case OutputEvent::WriteFailed:
-      entry_.output = OutputState::WriteFailed;
+      facts.state = OutputState::WriteFailed;
       break;
   }
   entry_.exported = true;
-  entry_.outputName.clear();
-  entry_.outputName << outputName;
+  facts.name.clear();
+  facts.name << outputName;
   if (failure) {
     entry_.failed = true;
     entryMessage(message.view());
@@ -507,8 +603,9 @@ void JsonRenderer::output(OutputEvent event, std::string_view outputName) {
 void JsonRenderer::hostReason(std::string_view reason) {
   steps_.hostReason(reason);
   if (!entry_.open) return;
-  entry_.hostReason.clear();
-  entry_.hostReason << reason;
+  OutputFacts& facts = entry_.onResourceFork ? entry_.resource : entry_.data;
+  facts.hostReason.clear();
+  facts.hostReason << reason;
 }
 
 void JsonRenderer::listingStopped(std::string_view outputName, std::string_view why, std::size_t offset,
@@ -529,20 +626,22 @@ void JsonRenderer::outputRenamed(std::string_view wanted, std::string_view given
     runMessage(message.view());
     return;
   }
-  entry_.wantedName.clear();
-  entry_.wantedName << wanted;
-  entry_.outputName.clear();
-  entry_.outputName << given;
+  OutputFacts& facts = outputFor(wanted);
+  facts.wantedName.clear();
+  facts.wantedName << wanted;
+  facts.name.clear();
+  facts.name << given;
   entryMessage(message.view());
 }
 
 void JsonRenderer::outputWritten(std::string_view outputName, std::uint64_t bytes) {
   if (!entry_.open) return;
-  entry_.output = OutputState::Written;
+  OutputFacts& facts = outputFor(outputName);
+  facts.state = OutputState::Written;
   entry_.exported = true;
-  entry_.outputName.clear();
-  entry_.outputName << outputName;
-  entry_.bytes = bytes;
+  facts.name.clear();
+  facts.name << outputName;
+  facts.bytes = bytes;
 }
 
 // ---- The command line and loading.
@@ -568,6 +667,9 @@ void JsonRenderer::settingsChosen(const RunSettings& settings) {
   image_.name << settings.imageName;
   dumpFiles_ = settings.dumpFiles;
   textFilesOnly_ = settings.textFilesOnly;
+  keepTypes_ = settings.keepTypes;
+  namePrefix_.clear();
+  namePrefix_ << settings.namePrefix;
 }
 
 void JsonRenderer::libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) {
@@ -632,13 +734,25 @@ void JsonRenderer::volumeRead(const VolumeSummary& summary) {
   loading_ = false;
   image_.loaded = true;
   image_.volumeKnown = true;
+  image_.fileSystem = BoundedText<16>(summary.fileSystem);
+  image_.blocks = summary.totalBlocks > 0;
+  image_.volumeName = BoundedText<16>(summary.volumeName);
+  image_.totalBlocks = summary.totalBlocks;
+  image_.freeBlocks = summary.freeBlocks;
   image_.volumeNumber = static_cast<std::uint8_t>(summary.volumeNumber);
   image_.dosRelease = static_cast<std::uint8_t>(summary.release);
   image_.firstCatalogSector = summary.firstDirectorySector;
   image_.freeSectors = summary.freeSectors;
   image_.geometry = summary.geometry;
-  // The walk of the catalog follows.
-  openEntries();
+  // The walk of the catalog follows. The image's object stays open to what
+  // the reader says next of the disk (a hybrid's other volume) until the
+  // first entry or the end of the walk.
+  entriesDue_ = true;
+}
+
+void JsonRenderer::otherVolumeFound(std::string_view fileSystem) {
+  steps_.otherVolumeFound(fileSystem);
+  image_.otherVolume = BoundedText<16>(fileSystem);
 }
 
 void JsonRenderer::step(const VolumeStep& step) {

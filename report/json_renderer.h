@@ -27,6 +27,7 @@ class JsonRenderer final : public RunEvents {
                          int namedEntries) override;
   void fault(const Fault& fault) override;
   void volumeRead(const VolumeSummary& summary) override;
+  void otherVolumeFound(std::string_view fileSystem) override;
   void step(const VolumeStep& step) override;
   void usageText(std::string_view text) override;
   void inputRefused(std::string_view what, std::string_view text, std::string_view limit) override;
@@ -77,11 +78,26 @@ class JsonRenderer final : public RunEvents {
     int unreadableSectors = 0;
     bool orderFromCatalog = false;  // against the order the file's name gives
     bool volumeKnown = false;
+    BoundedText<16> fileSystem;
+    BoundedText<16> otherVolume;  // a hybrid disk's second file system
+    bool blocks = false;          // a volume of blocks (ProDOS)
+    BoundedText<16> volumeName;
+    std::uint32_t totalBlocks = 0;
+    std::uint32_t freeBlocks = 0;
     std::uint8_t volumeNumber = 0;
     std::uint8_t dosRelease = 0;
     SectorRef firstCatalogSector{};
     int freeSectors = 0;
     Geometry geometry{};
+  };
+
+  // One output of an entry: its data, or an extended file's resource fork.
+  struct OutputFacts {
+    OutputState state = OutputState::None;
+    Message name;
+    Message wantedName;  // the name an earlier file of the run had taken
+    Message hostReason;
+    std::uint64_t bytes = 0;
   };
 
   // The entry being written: its object stays open in the document until
@@ -96,11 +112,13 @@ class JsonRenderer final : public RunEvents {
     bool text = false;  // a text file
     FileName catalogName;  // as the text names it in its messages
     bool blankHostName = false;
-    OutputState output = OutputState::None;
-    Message outputName;
-    Message wantedName;  // the name an earlier file of the run had taken
-    Message hostReason;
-    std::uint64_t bytes = 0;
+    bool directory = false;     // a directory, which has no output of its own
+    bool forkExpected = false;  // an extended file whose resource fork holds bytes
+    bool keepTypes = false;
+    Message plannedName;  // the output name's start, before any suffix
+    bool onResourceFork = false;  // the output events now are the resource fork's
+    OutputFacts data;
+    OutputFacts resource;
   };
 
   void startDocument();
@@ -109,10 +127,13 @@ class JsonRenderer final : public RunEvents {
   void closeEntries();
   void startEntry(const FileEntry& facts, bool deleted);
   void writeEntryHead(const FileEntry& facts);
+  void writeBlockEntryHead(const FileEntry& facts);
   void writeLengths(const FileEntry& facts, bool dataLengthKnown);
   void writeAuxType(const FileEntry& facts);
   void closeEntryMessages();
   void writeEntryOutput();
+  void writeOutput(JsonKey key, const OutputFacts& output, bool text);
+  OutputFacts& outputFor(std::string_view outputName);
   void closeEntry();
   void entryMessage(std::string_view text);
   void runMessage(std::string_view text);
@@ -129,6 +150,9 @@ class JsonRenderer final : public RunEvents {
   Entries entries_ = Entries::NotYet;
   bool dumpFiles_ = false;
   bool textFilesOnly_ = false;
+  bool keepTypes_ = false;
+  Message namePrefix_;
+  bool entriesDue_ = false;  // the volume was read: its entries array follows
   ImageFacts image_;
   OpenEntry entry_;
 

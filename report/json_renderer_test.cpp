@@ -25,6 +25,7 @@
 #include "tests/json_checker.h"
 #include "tests/json_disks.h"
 #include "tests/memory_file_system.h"
+#include "tests/prodos_builder.h"
 #include "fs/dos/vtoc.h"
 
 namespace brackwater {
@@ -38,16 +39,18 @@ constexpr const char* kImage = "DISK.DSK";
 struct BothRuns {
   int status = -1;
   JsonValue document;
+  std::string json;        // the document as printed
   std::string text;        // the same run without JSON
   MemoryFileSystem files;  // as the JSON run left them
 };
 
 // Runs the options with JSON and without, on `disk` when there is one, each
 // run on a fresh host; the document must be one well-formed line.
-void runBoth(const std::vector<std::uint8_t>* disk, const std::vector<std::string>& options, BothRuns& runs) {
+void runBoth(const std::vector<std::uint8_t>* disk, const std::vector<std::string>& options, BothRuns& runs,
+             const char* imageName = kImage) {
   MemoryFileSystem textFiles;
   for (MemoryFileSystem* files : {&runs.files, &textFiles}) {
-    if (disk != nullptr) files->addFile(kImage, *disk);
+    if (disk != nullptr) files->addFile(imageName, *disk);
     files->addDirectory("out");
   }
   std::vector<std::string> withJson = options;
@@ -57,6 +60,7 @@ void runBoth(const std::vector<std::uint8_t>* disk, const std::vector<std::strin
   EXPECT_EQ(json.status, text.status);
   runs.status = json.status;
   runs.text = text.output;
+  runs.json = json.output;
   std::string error;
   ASSERT_TRUE(testing::isOneLineJsonDocument(json.output, &error)) << error << "\n" << json.output;
   runs.document = *testing::parseJson(json.output);
@@ -190,6 +194,8 @@ TEST(JsonRenderer, SampleDiskAsTheBuilderMadeIt) {
   EXPECT_TRUE(image.at("loaded").boolean);
   EXPECT_EQ(image.at("size").number, kDiskImageSize);
   EXPECT_EQ(image.at("container").text, "DOS-order dump");
+  EXPECT_EQ(image.at("file_system").text, "DOS 3.3");
+  EXPECT_FALSE(image.has("other_volume"));
   EXPECT_EQ(image.at("volume_number").number, 254);
   EXPECT_EQ(image.at("catalog_sector").at(0).number, 17);
   EXPECT_EQ(image.at("catalog_sector").at(1).number, 15);
@@ -224,6 +230,7 @@ TEST(JsonRenderer, SampleDiskAsTheBuilderMadeIt) {
     SCOPED_TRACE(expected[i].name);
     const JsonValue& entry = entries[i];
     EXPECT_EQ(entry.at("name").text, expected[i].name);
+    EXPECT_EQ(entry.at("path").text, expected[i].name);
     EXPECT_EQ(entry.at("raw_name").text.size(), 60u);
     EXPECT_EQ(entry.at("raw_name").text.substr(0, 2),
               hexOf(DiskBuilder::appleName(expected[i].name).data(), 1));
@@ -287,6 +294,184 @@ TEST(JsonRenderer, NamesKeepWhatTheCatalogHolds) {
   EXPECT_FALSE(empty.at("listed").boolean);
   EXPECT_TRUE(empty.at("ok").boolean);
   EXPECT_FALSE(empty.has("data_length"));
+}
+
+// ---- ProDOS volumes.
+
+namespace pb = testing::prodos;
+
+std::vector<std::string> imageOption(const char* name, std::vector<std::string> more = {}) {
+  more.insert(more.begin(), std::string("DISKIMAGE=") + name);
+  return more;
+}
+
+// What the volume's bitmap counts as free, read from the built bytes.
+int freeBlocksOf(pb::BuiltVolume& volume) {
+  int free = 0;
+  for (std::uint32_t block = 0; block < volume.totalBlocks; ++block) {
+    const std::uint8_t* bitmap = volume.block(volume.bitmapPointer + block / 4096);
+    free += (bitmap[(block % 4096) / 8] >> (7 - block % 8)) & 1;
+  }
+  return free;
+}
+
+TEST(JsonRenderer, ProdosVolumeImageAndEntriesDepthFirst) {
+  struct Case {
+    const char* imageName;
+    std::uint32_t totalBlocks;
+    bool tracks;  // read from a disk of tracks and sectors
+  };
+  for (const Case& c : {Case{"VOLUME.DSK", 280, true}, Case{"VOLUME.PO", 1600, false}}) {
+    SCOPED_TRACE(c.imageName);
+    pb::BuiltVolume volume = pb::buildVolume(pb::everyKindOfFile(c.totalBlocks));
+    std::vector<std::uint8_t> bytes = c.tracks ? pb::toDosOrder(volume.image) : volume.image;
+    BothRuns runs;
+    runBoth(&bytes, imageOption(c.imageName), runs, c.imageName);
+    EXPECT_EQ(runs.status, 0);
+    const JsonValue& image = runs.document.at("image");
+    EXPECT_EQ(image.at("file_system").text, "ProDOS");
+    EXPECT_EQ(image.at("volume_name").text, "Every.Kind");
+    EXPECT_EQ(image.at("total_blocks").number, c.totalBlocks);
+    EXPECT_EQ(image.at("free_blocks").number, freeBlocksOf(volume));
+    EXPECT_EQ(image.has("tracks"), c.tracks);
+    EXPECT_EQ(image.has("sectors_per_track"), c.tracks);
+    for (const char* dosOnly : {"volume_number", "dos_release", "catalog_sector", "free_sectors", "other_volume"}) {
+      EXPECT_FALSE(image.has(dosOnly)) << dosOnly;
+    }
+
+    // A directory's entries right after its own entry.
+    const char* const order[] = {"HELLO", "Sapling.Bin", "TREE", "SPARSE", "One", "One/TWO", "One/TWO/Three",
+                                 "One/TWO/Three/DEEP.FILE", "One/TWO/X", "EMPTY", "LOCKED", "Forked"};
+    const std::vector<JsonValue>& entries = runs.document.at("entries").items;
+    ASSERT_EQ(entries.size(), std::size(order));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const JsonValue& entry = entries[i];
+      const std::string path = order[i];
+      SCOPED_TRACE(path);
+      EXPECT_EQ(entry.at("path").text, path);
+      EXPECT_EQ(entry.at("name").text, path.substr(path.rfind('/') + 1));
+      // Types and lengths as the directory entry stores them.
+      const std::uint8_t* stored = volume.entry(path);
+      EXPECT_EQ(entry.at("storage_type").number, stored[0] >> 4);
+      EXPECT_EQ(entry.at("file_type").number, stored[0x10]);
+      EXPECT_EQ(entry.at("blocks_used").number, stored[0x13] | stored[0x14] << 8);
+      EXPECT_EQ(entry.at("aux_type").number, stored[0x1F] | stored[0x20] << 8);
+      EXPECT_EQ(entry.at("access").number, stored[0x1E]);
+      EXPECT_EQ(entry.at("directory").boolean, (stored[0] >> 4) == 0xD);
+      if ((stored[0] >> 4) != 5) {
+        EXPECT_EQ(entry.at("eof").number, stored[0x15] | stored[0x16] << 8 | stored[0x17] << 16);
+        EXPECT_FALSE(entry.has("resource_eof"));
+      }
+      EXPECT_EQ(entry.at("locked").boolean, path == "LOCKED");
+      EXPECT_TRUE(entry.at("listed").boolean);
+      EXPECT_TRUE(entry.at("ok").boolean);
+      // DOS's fields mean nothing here.
+      for (const char* dosOnly : {"raw_name", "type_byte", "sector_count", "list_sectors", "data_length",
+                                  "address", "length", "output", "resource_output"}) {
+        EXPECT_FALSE(entry.has(dosOnly)) << dosOnly;
+      }
+    }
+    // Dates where the entry keeps them, and none where it keeps zeros.
+    EXPECT_EQ(entryNamed(runs.document, "HELLO").at("modified").text, "2024-02-29T23:59");
+    EXPECT_FALSE(entryNamed(runs.document, "HELLO").has("created"));
+    EXPECT_EQ(entryNamed(runs.document, "One").at("created").text, "2001-01-02T03:04");
+    EXPECT_EQ(entryNamed(runs.document, "DEEP.FILE").at("created").text, "1999-12-31T00:00");
+    EXPECT_FALSE(entryNamed(runs.document, "TREE").has("modified"));
+    const JsonValue& forked = entryNamed(runs.document, "Forked");
+    EXPECT_EQ(forked.at("storage_type").number, 5);
+    EXPECT_EQ(forked.at("eof").number, 226);
+    EXPECT_EQ(forked.at("resource_eof").number, 1000);
+    EXPECT_EQ(entryNamed(runs.document, "LOCKED").at("access").number, 0x01);
+  }
+}
+
+TEST(JsonRenderer, ResourceForkIsTheEntrysSecondOutput) {
+  pb::VolumeLayout layout = pb::everyKindOfFile();
+  pb::BuiltVolume volume = pb::buildVolume(layout);
+  const std::vector<std::uint8_t> resource = pb::pattern(1000, 7);  // as everyKindOfFile gives "Forked"
+  struct Case {
+    std::vector<std::string> options;
+    const char* dataName;
+    const char* resourceName;
+  };
+  const Case cases[] = {
+      {{"DUMPFILES", "NAMEPREFIX=out/"}, "out/Forked", "out/Forked#rsrc"},
+      {{"DUMPFILES", "NAMEPREFIX=out/", "KEEPTYPES"}, "out/Forked#c80001", "out/Forked#c80001r"},
+      {{"DUMPFILES", "NAMEPREFIX=out/", "NOCOMMENT", "VERBOSE"}, "out/Forked", "out/Forked#rsrc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resourceName);
+    BothRuns runs;
+    runBoth(&volume.image, imageOption("VOLUME.PO", c.options), runs, "VOLUME.PO");
+    EXPECT_EQ(runs.status, 0);
+    const JsonValue& forked = entryNamed(runs.document, "Forked");
+    const JsonValue& data = forked.at("output");
+    EXPECT_EQ(data.at("name").text, c.dataName);
+    EXPECT_TRUE(data.at("written").boolean);
+    ASSERT_TRUE(runs.files.exists(c.dataName));
+    EXPECT_EQ(data.at("bytes").number, runs.files.file(c.dataName).size());
+    const JsonValue& fork = forked.at("resource_output");
+    EXPECT_EQ(fork.at("name").text, c.resourceName);
+    EXPECT_TRUE(fork.at("written").boolean);
+    EXPECT_EQ(fork.at("bytes").number, resource.size());
+    ASSERT_TRUE(runs.files.exists(c.resourceName));
+    EXPECT_EQ(runs.files.file(c.resourceName), resource);
+    // Only an extended file has a second output; a directory has none at all.
+    EXPECT_FALSE(entryNamed(runs.document, "HELLO").has("resource_output"));
+    EXPECT_TRUE(entryNamed(runs.document, "HELLO").at("output").at("written").boolean);
+    EXPECT_FALSE(entryNamed(runs.document, "One").has("output"));
+  }
+}
+
+TEST(JsonRenderer, ResourceForkNotWrittenSaysWhy) {
+  pb::BuiltVolume volume = pb::buildVolume(pb::everyKindOfFile());
+  MemoryFileSystem files;
+  files.addFile("VOLUME.PO", volume.image);
+  files.addDirectory("out");
+  files.refuseOpening("out/Forked#rsrc");
+  testing::RunResult run =
+      testing::runBrackwater(files, {"DISKIMAGE=VOLUME.PO", "DUMPFILES", "NAMEPREFIX=out/", "KEEPGOING", "JSON"});
+  JsonValue document = *testing::parseJson(run.output);
+  const JsonValue& forked = entryNamed(document, "Forked");
+  EXPECT_TRUE(forked.at("output").at("written").boolean);
+  EXPECT_EQ(forked.at("output").at("name").text, "out/Forked");
+  EXPECT_FALSE(forked.at("resource_output").at("written").boolean);
+  EXPECT_EQ(forked.at("resource_output").at("reason").text, "cannot_open");
+  EXPECT_EQ(forked.at("resource_output").at("name").text, "out/Forked#rsrc");
+
+  // Under TEXTFILESONLY a text file's data is written, its fork is not.
+  pb::FileLayout text = pb::file("NOTES", pb::pattern(100, 1), 0x04);
+  text.resource = pb::pattern(50, 2);
+  pb::BuiltVolume notes = pb::buildVolume(pb::volume("NOTES", 280, {text}));
+  BothRuns runs;
+  runBoth(&notes.image, imageOption("VOLUME.PO", {"DUMPFILES", "NAMEPREFIX=out/", "TEXTFILESONLY"}), runs,
+          "VOLUME.PO");
+  const JsonValue& entry = entryNamed(runs.document, "NOTES");
+  EXPECT_TRUE(entry.at("output").at("written").boolean);
+  EXPECT_FALSE(entry.at("resource_output").at("written").boolean);
+  EXPECT_EQ(entry.at("resource_output").at("reason").text, "text_files_only");
+}
+
+// A DOS disk whose track 0 also holds a ProDOS volume directory: read as
+// DOS, its document that of the DOS disk alone with one more field.
+TEST(JsonRenderer, HybridDiskNamesItsOtherVolume) {
+  DiskBuilder dos = testing::buildSampleDisk();
+  std::vector<std::uint8_t> hybrid = dos.bytes();
+  std::vector<std::uint8_t> prodos = pb::toDosOrder(pb::buildVolume(pb::volume("HYBRID", 280, {})).image);
+  std::copy_n(prodos.begin(), 16 * 256, hybrid.begin());
+  BothRuns plain;
+  BothRuns both;
+  runBoth(&dos.bytes(), imageOption(kImage), plain);
+  runBoth(&hybrid, imageOption(kImage), both);
+  EXPECT_EQ(both.document.at("image").at("file_system").text, "DOS 3.3");
+  EXPECT_EQ(both.document.at("image").at("other_volume").text, "ProDOS");
+  std::string withoutField = both.json;
+  const std::string field = ",\"other_volume\":\"ProDOS\"";
+  std::size_t at = withoutField.find(field);
+  ASSERT_NE(at, std::string::npos) << both.json;
+  withoutField.erase(at, field.size());
+  EXPECT_EQ(withoutField, plain.json);
+  expectSameAsText(both);
 }
 
 TEST(JsonRenderer, BrokenFileEndsTheRunOrIsCountedUnderKeepGoing) {

@@ -5,7 +5,8 @@ Runs the real program in JSON mode on the disks make_json_disks builds and
 on runs that never reach a disk, reads every document back with Python's
 own JSON parser, and compares it field by field with:
   - what the disk holds, read here from the image bytes on their own
-    (VTOC, catalog, track/sector lists, headers, text lengths);
+    (VTOC, catalog, track/sector lists, headers, text lengths; a ProDOS
+    volume's directories, entries, extended key blocks and bitmap);
   - what the text mode of the same run prints: every listing line and
     every message must be found in the document;
   - the files the run wrote, for their names and sizes.
@@ -14,6 +15,7 @@ Exits 1 after printing every difference found, 0 when there is none.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 
@@ -72,7 +74,7 @@ def read_disk(image):
     vtoc = sector(17, 0)
     free = sum(bin((vtoc[0x38 + 4 * t] << 8) | vtoc[0x39 + 4 * t]).count("1") for t in range(TRACKS))
     volume = {
-        "volume_number": vtoc[6], "dos_release": vtoc[3], "catalog_sector": [vtoc[1], vtoc[2]],
+        "file_system": "DOS 3.3", "volume_number": vtoc[6], "dos_release": vtoc[3], "catalog_sector": [vtoc[1], vtoc[2]],
         "free_sectors": free, "tracks": TRACKS, "sectors_per_track": SECTORS, "size": DISK_SIZE,
     }
     entries = []
@@ -92,8 +94,11 @@ def read_disk(image):
 def read_entry(raw, sector, on_disk):
     type_byte = raw[2]
     name_bytes = raw[3:33]
+    name = bytes(b & 0x7F for b in name_bytes).decode("ascii").rstrip(" ")
     entry = {
-        "name": bytes(b & 0x7F for b in name_bytes).decode("ascii").rstrip(" "),
+        "name": name,
+        # As the listing shows it: control characters as '_'.
+        "path": "".join(c if c >= " " else "_" for c in name),
         "raw_name": name_bytes.hex().upper(),
         "type_byte": type_byte,
         "locked": type_byte >= 0x80,
@@ -151,9 +156,121 @@ def read_entry(raw, sector, on_disk):
     return entry
 
 
+# ---- A ProDOS volume as its bytes say, read without the program: blocks in
+# ProDOS order, block N at N * 512.
+
+PRODOS_DATES_FROM = 1900
+
+
+def prodos_stamp(raw):
+    if raw == bytes(4):
+        return None
+    date = raw[0] | raw[1] << 8
+    year = date >> 9
+    year += 2000 if year < 40 else PRODOS_DATES_FROM
+    return f"{year:04d}-{date >> 5 & 15:02d}-{date & 31:02d}T{raw[3]:02d}:{raw[2]:02d}"
+
+
+def prodos_name(raw, case_word):
+    name = raw[1:1 + (raw[0] & 15)].decode("ascii")
+    if case_word & 0x8000:
+        name = "".join(c.lower() if case_word & (0x4000 >> i) else c for i, c in enumerate(name))
+    return name
+
+
+def read_prodos(image):
+    def block(number):
+        return image[number * 512:number * 512 + 512]
+
+    def read_directory(key, parent, entries):
+        number, first = key, True
+        while number:
+            data = block(number)
+            for slot in range(1 if first else 0, 13):
+                raw = data[4 + slot * 0x27:4 + (slot + 1) * 0x27]
+                storage = raw[0] >> 4
+                if storage == 0:
+                    continue
+                name = prodos_name(raw, raw[0x1C] | raw[0x1D] << 8)
+                entry = {
+                    "path": parent + name, "name": name, "directory": storage == 0xD,
+                    "file_type": raw[0x10], "aux_type": raw[0x1F] | raw[0x20] << 8, "storage_type": storage,
+                    "eof": raw[0x15] | raw[0x16] << 8 | raw[0x17] << 16,
+                    "blocks_used": raw[0x13] | raw[0x14] << 8, "access": raw[0x1E],
+                    "locked": raw[0x1E] & 0xC2 == 0,
+                }
+                for field, at in (("created", 0x18), ("modified", 0x21)):
+                    if prodos_stamp(raw[at:at + 4]):
+                        entry[field] = prodos_stamp(raw[at:at + 4])
+                key_block = raw[0x11] | raw[0x12] << 8
+                if storage == 5:  # the data fork's length, and the resource fork's
+                    forks = block(key_block)
+                    entry["eof"] = forks[5] | forks[6] << 8 | forks[7] << 16
+                    entry["resource_eof"] = forks[0x105] | forks[0x106] << 8 | forks[0x107] << 16
+                entries.append(entry)
+                if storage == 0xD:
+                    read_directory(key_block, entry["path"] + "/", entries)
+            number, first = data[2] | data[3] << 8, False
+
+    header = block(2)[4:4 + 0x27]
+    total, bitmap = header[0x25] | header[0x26] << 8, header[0x23] | header[0x24] << 8
+    free = sum(block(bitmap + number // 4096)[number % 4096 // 8] >> (7 - number % 8) & 1 for number in range(total))
+    volume = {
+        "file_system": "ProDOS", "volume_name": prodos_name(header, header[0x16] | header[0x17] << 8),
+        "total_blocks": total, "free_blocks": free,
+    }
+    entries = []
+    read_directory(2, "", entries)
+    return volume, entries
+
+
+PRODOS_ENTRY_TYPES = {"path": str, "name": str, "directory": bool, "type_letters": str, "file_type": int,
+                      "aux_type": int, "storage_type": int, "eof": int, "blocks_used": int, "access": int,
+                      "locked": bool, "listed": bool, "ok": bool}
+# DOS's fields, which a ProDOS entry leaves out.
+DOS_ONLY = ("raw_name", "type_byte", "sector_count", "list_sectors", "data_length", "address", "length")
+
+
+def compare_with_prodos(case, document, image_path):
+    volume, entries = read_prodos(open(image_path, "rb").read())
+    image = document.get("image", {})
+    for field, wanted in volume.items():
+        expect_equal(case, f"image {field}", image.get(field), wanted)
+    for field in ("volume_number", "dos_release", "catalog_sector", "free_sectors"):
+        if field in image:
+            problem(case, f"image has DOS's {field}")
+    got = document.get("entries", [])
+    expect_equal(case, "entry paths", [entry.get("path") for entry in got], [entry["path"] for entry in entries])
+    for entry, wanted in zip(got, entries):
+        where = f"entry {wanted['path']}"
+        for field, kind in PRODOS_ENTRY_TYPES.items():
+            if type(entry.get(field)) is not kind:
+                problem(case, f"{where} {field} is {entry.get(field)!r}, not of type {kind.__name__}")
+        for field in ("created", "modified", "resource_eof"):
+            if field not in wanted and field in entry:
+                problem(case, f"{where} has {field} that the volume does not give")
+        for field, value in wanted.items():
+            expect_equal(case, f"{where} {field}", entry.get(field), value)
+        for field in DOS_ONLY:
+            if field in entry:
+                problem(case, f"{where} has DOS's {field}")
+
+
+def names_in_text(case, document, text):
+    """The ProDOS catalog of the text mode, directory by directory, names
+    every entry the document gives, and says every message it gives."""
+    lines = text.split("\n")
+    for entry in document.get("entries", []):
+        if not any(line[1:].startswith(entry["name"] + " ") for line in lines):
+            problem(case, f"the text mode does not list {entry['path']}")
+        for message in entry.get("messages", []):
+            if message not in lines:
+                problem(case, f"the text mode does not say {message!r}")
+
+
 # ---- One run, in both modes.
 
-def run(case, arguments, cwd):
+def run(case, arguments, cwd, prodos=False):
     json_run = subprocess.run(arguments + ["JSON"], cwd=cwd, capture_output=True, timeout=60)
     text_run = subprocess.run(arguments, cwd=cwd, capture_output=True, timeout=60)
     if json_run.returncode != text_run.returncode:
@@ -170,7 +287,10 @@ def run(case, arguments, cwd):
     result = document.get("result", {})
     expect_equal(case, "exit_status", result.get("exit_status"), json_run.returncode)
     expect_equal(case, "result ok", result.get("ok"), json_run.returncode == 0)
-    compare_with_text(case, document, text_run.stdout.decode("latin-1"))
+    if prodos:
+        names_in_text(case, document, text_run.stdout.decode("latin-1"))
+    else:
+        compare_with_text(case, document, text_run.stdout.decode("latin-1"))
     return document
 
 
@@ -232,7 +352,8 @@ def compare_with_disk(case, document, image_path, keep_going=False):
             return
         entry = got[index]
         where = f"entry {index} ({wanted['name']})"
-        for field in ("name", "raw_name", "type_byte", "type_letters", "locked", "sector_count", "file_type"):
+        for field in ("name", "path", "raw_name", "type_byte", "type_letters", "locked", "sector_count",
+                      "file_type"):
             expect_equal(case, f"{where} {field}", entry.get(field), wanted[field])
         if wanted.get("broken"):
             expect_equal(case, f"{where} ok", entry.get("ok"), False)
@@ -259,21 +380,38 @@ def compare_outputs(case, document, cwd):
     written = 0
     for entry in document.get("entries", []):
         output = entry.get("output")
+        if entry.get("directory"):
+            if output is not None:
+                problem(case, f"directory {entry.get('path')!r} has an output")
+            continue
         if output is None and not entry.get("listed"):
             continue  # passed over before anything was planned for it
         if output is None:
             problem(case, f"entry {entry.get('name')!r} has no output under DUMPFILES")
             continue
-        if output.get("written"):
-            written += 1
-            path = os.path.join(cwd, output["name"])
-            if not os.path.isfile(path):
-                problem(case, f"output {output['name']!r} is not there")
-            else:
-                expect_equal(case, f"bytes of {output['name']!r}", output.get("bytes"), os.path.getsize(path))
-        elif not isinstance(output.get("reason"), str):
-            problem(case, f"entry {entry.get('name')!r} not written and no reason given")
+        outputs = [output]
+        if entry.get("resource_eof"):
+            outputs.append(entry.get("resource_output") or {})
+            if not outputs[1].get("name", "").endswith("#rsrc"):
+                problem(case, f"entry {entry.get('path')!r} has no resource fork output")
+        elif "resource_output" in entry:
+            problem(case, f"entry {entry.get('path')!r} has a resource fork output and no resource fork")
+        written += sum(compare_output(case, entry, each, cwd) for each in outputs)
     return written
+
+
+def compare_output(case, entry, output, cwd):
+    """1 when the output was written and is there with its bytes."""
+    if not output.get("written"):
+        if not isinstance(output.get("reason"), str):
+            problem(case, f"entry {entry.get('name')!r} not written and no reason given")
+        return 0
+    path = os.path.join(cwd, output["name"])
+    if not os.path.isfile(path):
+        problem(case, f"output {output['name']!r} is not there")
+    else:
+        expect_equal(case, f"bytes of {output['name']!r}", output.get("bytes"), os.path.getsize(path))
+    return 1
 
 
 def main():
@@ -299,14 +437,24 @@ def main():
             if failed:
                 expect_equal(case, "summary failed_files", document.get("summary", {}).get("failed_files"), failed)
 
+    # A ProDOS volume in either sector order: the same entries.
+    documents = {}
+    for disk in ("prodos.po", "prodos.dsk"):
+        document = run(disk, [program, f"DISKIMAGE={disk}"], workdir, prodos=True)
+        if document is not None:
+            compare_with_prodos(disk, document, os.path.join(workdir, "prodos.po"))
+            documents[disk] = document
+    if len(documents) == 2 and documents["prodos.po"]["entries"] != documents["prodos.dsk"]["entries"]:
+        problem("prodos.dsk", "entries differ from those of the same volume in ProDOS order")
+
     outputs = os.path.join(workdir, "out")
-    for name in os.listdir(outputs) if os.path.isdir(outputs) else []:
-        os.remove(os.path.join(outputs, name))
+    shutil.rmtree(outputs, ignore_errors=True)
     os.makedirs(outputs, exist_ok=True)
-    case = "types.dsk DUMPFILES"
-    document = run(case, [program, "DISKIMAGE=types.dsk", "DUMPFILES", "NAMEPREFIX=out/"], workdir)
-    if document is not None and compare_outputs(case, document, workdir) == 0:
-        problem(case, "no file written")
+    for case, disk in (("types.dsk DUMPFILES", "types.dsk"), ("prodos.po DUMPFILES", "prodos.po")):
+        document = run(case, [program, f"DISKIMAGE={disk}", "DUMPFILES", "NAMEPREFIX=out/"], workdir,
+                       prodos=disk.startswith("prodos"))
+        if document is not None and compare_outputs(case, document, workdir) == 0:
+            problem(case, "no file written")
 
     # Runs that never reach a disk: one line all the same, with the reason.
     for case, arguments, status in [
