@@ -171,6 +171,7 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   }
   volume->setWalkOrder(settings.json ? Volume::WalkOrder::DepthFirst : Volume::WalkOrder::DirectoryByDirectory);
   volume->setDeletedWanted(settings.showDeleted);
+  volume->setAllocatedBlocksWanted(settings.keepTail);
   run.reader = &volume->reader();
   bool walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
   // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.

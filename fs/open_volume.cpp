@@ -46,19 +46,19 @@ const BlockVolumeProbe& blockVolumeProbe() {
 
 std::unique_ptr<Volume> openVolume(const DiskImage& image, const BlockImage& blocks, VolumeEvents& events) {
   if (blocks.loaded()) return openProdosVolume(blocks, events);
-  // A disk with no ProDOS volume directory is DOS's, or gets DOS's own
-  // complaints, as it always has.
-  if (!holdsProdosVolume(image)) {
-    if (holdsDosVolume(image, events)) return std::make_unique<DosVolume>(image, events);
-    return nullptr;
-  }
-  // A hybrid disk holds both: DOS's volume is read, as it always was.
+  // A disk whose VTOC passes DOS's check is DOS's, as it always was; only a
+  // run that names a hybrid's other volume looks for ProDOS on it too (on a
+  // nibble image that costs decoding track 0).
   QuietVolumeEvents quiet;
-  if (holdsDosVolume(image, quiet) && holdsDosVolume(image, events)) {
-    events.otherVolumeFound("ProDOS");
+  if (holdsDosVolume(image, quiet)) {
+    holdsDosVolume(image, events);
+    if (events.wantsOtherVolumes() && holdsProdosVolume(image)) events.otherVolumeFound("ProDOS");
     return std::make_unique<DosVolume>(image, events);
   }
-  return openProdosVolume(image, events);
+  if (holdsProdosVolume(image)) return openProdosVolume(image, events);
+  // Neither: DOS's checks say what is wrong, as they always have.
+  holdsDosVolume(image, events);
+  return nullptr;
 }
 
 }  // namespace brackwater

@@ -62,6 +62,9 @@ class Volume {
   // Whether deleted entries are wanted from walk() (DELETED). A volume that
   // must walk more of itself to find them may leave them out when not.
   virtual void setDeletedWanted(bool) {}
+  // Whether files are read to the last block they have allocated, past
+  // their end (KEEPTAIL); when not, a volume need not find where that is.
+  virtual void setAllocatedBlocksWanted(bool) {}
   // Reads the file last opened or recovered.
   virtual FileReader& reader() = 0;
   // The health check: the volume's usage map against what its files use,

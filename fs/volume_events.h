@@ -64,7 +64,8 @@ class VolumeEvents : public LoadEvents {
   virtual void volumeRead(const VolumeSummary& summary) = 0;
   virtual void step(const VolumeStep& step) = 0;
   // The disk holds a second volume besides the one read (a hybrid disk):
-  // which file system's.
+  // which file system's. Asked for only when wantsOtherVolumes().
+  virtual bool wantsOtherVolumes() const { return wantsSteps(); }
   virtual void otherVolumeFound(std::string_view fileSystem) { (void)fileSystem; }
   // A directory's entries follow, up to directoryEnded().
   virtual void directoryStarted(const DirectoryListing&) {}

@@ -27,6 +27,8 @@ class JsonRenderer final : public RunEvents {
                          int namedEntries) override;
   void fault(const Fault& fault) override;
   void volumeRead(const VolumeSummary& summary) override;
+  // The document names a hybrid's other volume whether or not steps are shown.
+  bool wantsOtherVolumes() const override { return true; }
   void otherVolumeFound(std::string_view fileSystem) override;
   void step(const VolumeStep& step) override;
   void usageText(std::string_view text) override;

@@ -28,6 +28,10 @@ using CatalogText = BoundedText<96>;
 
 CatalogText prodosCatalogHeading();
 CatalogText prodosCatalogLine(const FileEntry& entry);
+// The same written into `into`, without the copy; returns its length, which
+// leaves room for one more character (a newline).
+inline constexpr std::size_t kCatalogLineRoom = CatalogText::kCapacity + 1;
+std::size_t writeProdosCatalogLine(const FileEntry& entry, char (&into)[kCatalogLineRoom]);
 // "BLOCKS FREE:  225     BLOCKS USED:   55     TOTAL BLOCKS:  280"
 CatalogText prodosCatalogTotals(std::uint32_t freeBlocks, std::uint32_t totalBlocks);
 // "15-NOV-89 12:34", or "<NO DATE>".

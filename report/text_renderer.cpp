@@ -210,9 +210,10 @@ void TextRenderer::entryListed(const FileEntry& facts) {
     printListingLine(console_, facts);
     return;
   }
-  Message line;
-  line << prodosCatalogLine(facts).view() << '\n';
-  console_.write(line.view());
+  char line[kCatalogLineRoom];
+  std::size_t size = writeProdosCatalogLine(facts, line);
+  line[size] = '\n';
+  console_.write(std::string_view(line, size + 1));
 }
 
 void TextRenderer::output(OutputEvent event, std::string_view outputName) {

@@ -28,20 +28,31 @@ std::string fileTypeAbbreviation(std::uint8_t fileType) {
 }
 
 std::string_view fileTypeLetters(std::uint8_t fileType) {
+  // Every type's letters, made when the program is compiled.
   struct Table {
     char letters[256][4];
     std::uint8_t sizes[256];
   };
-  static const Table table = [] {
+  static constexpr Table kTable = [] {
     Table built{};
+    constexpr char kHex[] = "0123456789ABCDEF";
     for (int type = 0; type < 256; ++type) {
-      std::string text = fileTypeAbbreviation(static_cast<std::uint8_t>(type));
-      built.sizes[type] = static_cast<std::uint8_t>(text.size());
-      for (std::size_t i = 0; i < text.size() && i < 4; ++i) built.letters[type][i] = text[i];
+      built.letters[type][0] = '$';
+      built.letters[type][1] = kHex[type >> 4];
+      built.letters[type][2] = kHex[type & 0xF];
+      built.sizes[type] = 3;
+    }
+    for (const Named& named : kNamed) {
+      std::uint8_t size = 0;
+      while (named.abbreviation[size] != '\0') {
+        built.letters[named.type][size] = named.abbreviation[size];
+        ++size;
+      }
+      built.sizes[named.type] = size;
     }
     return built;
   }();
-  return {table.letters[fileType], table.sizes[fileType]};
+  return {kTable.letters[fileType], kTable.sizes[fileType]};
 }
 
 }  // namespace brackwater::prodos

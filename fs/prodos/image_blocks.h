@@ -5,6 +5,7 @@
 // time it is needed), or a block image's as they lie.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "fs/prodos/block_source.h"
@@ -22,7 +23,11 @@ class DiskImageBlocks final : public BlockSource {
  private:
   const DiskImage& image_;
   std::uint32_t count_;
-  mutable std::vector<std::uint8_t> gathered_;  // count_ blocks
+  struct Free {
+    void operator()(std::uint8_t* room) const;
+  };
+  // count_ blocks, in room that stays zeroed pages until a block is gathered.
+  mutable std::unique_ptr<std::uint8_t[], Free> gathered_;
   mutable std::vector<std::uint8_t> state_;     // per block: 0 not yet, 1 read, 2 unreadable
 };
 

@@ -70,15 +70,25 @@ DateStamp stampOf(const prodos::DateTime& stamp) {
 // A name as a host file or folder name: the characters a host path cannot
 // hold in a name become '_'. A damaged entry may hold any name: one that
 // would name the folder itself or its parent, or none, is no folder's.
+bool unsafeInHostName(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || c == '/' || c == '\\' || c == ':' || byte == 0x7F;
+}
+
+bool hostSafe(std::string_view name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), unsafeInHostName);
+}
+
 void appendHostName(PathText& into, std::string_view name, bool folder) {
   if (folder && (name.empty() || name == "." || name == "..")) {
     into << (name == ".." ? "__" : "_");
     return;
   }
-  for (char c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    into << ((byte < 0x20 || c == '/' || c == '\\' || c == ':' || byte == 0x7F) ? '_' : c);
+  if (std::none_of(name.begin(), name.end(), unsafeInHostName)) {
+    into << name;
+    return;
   }
+  for (char c : name) into << (unsafeInHostName(c) ? '_' : c);
 }
 
 FileKind kindOf(std::uint8_t fileType) {
@@ -119,10 +129,12 @@ struct ExtentWalk {
 
 // ---- The file reader.
 
-void ProdosFileReader::aim(const prodos::Tree& tree, std::size_t entry, bool resource, std::uint32_t length) {
+void ProdosFileReader::aim(const prodos::Tree& tree, std::size_t entry, bool resource, std::uint32_t length,
+                           bool allocated) {
   tree_ = &tree;
   entry_ = entry;
   resource_ = resource;
+  allocated_ = allocated;
   length_ = length;
   state_ = State::Aimed;
   bytes_.clear();
@@ -143,7 +155,7 @@ int ProdosFileReader::chunkCount() const {
 bool ProdosFileReader::load() {
   if (state_ == State::Aimed) {
     prodos::ForkBytes fork = prodos::readEntryFork(
-        source_, *tree_, entry_, resource_ ? prodos::ForkChoice::Resource : prodos::ForkChoice::Data, true);
+        source_, *tree_, entry_, resource_ ? prodos::ForkChoice::Resource : prodos::ForkChoice::Data, allocated_);
     if (!fork.ok) {
       state_ = State::Failed;
       if (std::optional<Fault> fault = faceFault(fork.fault, tree_->volume.totalBlocks)) events_.fault(*fault);
@@ -188,8 +200,7 @@ namespace {
 // What live and deleted entries tell alike: the name, where it stands in the
 // tree, its type, size and dates.
 struct EntryFacts {
-  const prodos::Tree& tree;
-  std::int32_t parent;
+  const ProdosVolume::Folder& folder;  // the directory holding it
   const std::string& name;
   std::uint8_t fileType;
   std::uint16_t auxType;
@@ -203,20 +214,18 @@ FileEntry fileEntryOf(const EntryFacts& facts) {
   FileEntry file;
   file.form = CatalogForm::Prodos;
   file.shownName = FileName(facts.name);
-  PathText host;
-  appendHostName(host, facts.name, false);
-  file.hostName = FileName(host.view());
+  if (hostSafe(facts.name)) {
+    file.hostName = file.shownName;
+  } else {
+    PathText host;
+    appendHostName(host, facts.name, false);
+    file.hostName = FileName(host.view());
+  }
   std::size_t stored = std::min(facts.name.size(), kFileNameLength);
   std::copy_n(facts.name.begin(), stored, file.storedName.begin());
   file.storedNameLength = static_cast<std::uint8_t>(stored);
-  std::vector<std::string> folders;
-  if (facts.parent >= 0) folders = facts.tree.pathOf(static_cast<std::size_t>(facts.parent));
-  for (const std::string& folder : folders) {
-    file.path << folder << '/';
-    appendHostName(file.hostFolders, folder, true);
-    file.hostFolders << '/';
-  }
-  file.path << facts.name;
+  file.path << facts.folder.path << facts.name;
+  file.hostFolders << facts.folder.hostPath;
   file.nativeType = facts.fileType;
   file.typeLetters = prodos::fileTypeLetters(facts.fileType);
   file.kind = kindOf(facts.fileType);
@@ -234,7 +243,7 @@ FileEntry fileEntryOf(const EntryFacts& facts) {
 
 FileEntry ProdosVolume::Entry::describe() const {
   const prodos::Entry& entry = facts();
-  FileEntry file = fileEntryOf({volume_.tree_, entry.parent, entry.name, entry.fileType, entry.auxType,
+  FileEntry file = fileEntryOf({volume_.folderOf(entry.parent), entry.name, entry.fileType, entry.auxType,
                                 entry.blocksUsed, entry.eof, entry.created, entry.modified});
   file.locked = entry.locked();
   file.directory = entry.isDirectory();
@@ -254,8 +263,12 @@ FileEntry ProdosVolume::Entry::describe() const {
 bool ProdosVolume::Entry::measure(const prodos::Fork& fork, std::uint32_t& allocated, int& indexBlocks) {
   ExtentWalk walk{volume_.events_, volume_.events_.wantsSteps()};
   std::vector<prodos::Fault> faults;
+  // Without KEEPTAIL only the blocks below end of file matter: the walk
+  // stops there, and a file's length is its end of file.
+  const bool allocatedWanted = volume_.allocatedWanted_;
   prodos::walkFork(*volume_.source_, volume_.tree_.volume.totalBlocks, fork,
-                   prodos::kAllPositions, walk, faults, facts().name);
+                   allocatedWanted ? prodos::kAllPositions : prodos::positionsFor(fork.eof), walk, faults,
+                   facts().name);
   for (const prodos::Fault& found : faults) {
     // Master index pointers past the 128 a tree uses are the health check's to judge.
     if (found.kind == prodos::FaultKind::StorageTypeWrong && fork.storageType == pf::kTree) continue;
@@ -264,7 +277,8 @@ bool ProdosVolume::Entry::measure(const prodos::Fork& fork, std::uint32_t& alloc
       return false;
     }
   }
-  allocated = std::max<std::uint32_t>(walk.end * static_cast<std::uint32_t>(kBlockSize), fork.eof);
+  allocated = allocatedWanted ? std::max<std::uint32_t>(walk.end * static_cast<std::uint32_t>(kBlockSize), fork.eof)
+                              : fork.eof;
   indexBlocks = walk.indexBlocks;
   return true;
 }
@@ -312,7 +326,7 @@ FactsOutcome ProdosVolume::Entry::open(FileEntry& entry) {
   entry.dataLength = static_cast<std::int32_t>(fork.eof);
   entry.spannedLength = static_cast<std::int32_t>(allocated);
   entry.holdsNoData = fork.eof == 0 && allocated == 0;
-  volume_.reader_.aim(volume_.tree_, index_, false, allocated);
+  volume_.reader_.aim(volume_.tree_, index_, false, allocated, volume_.allocatedWanted_);
   return FactsOutcome::Ready;
 }
 
@@ -329,7 +343,7 @@ FactsOutcome ProdosVolume::Entry::openResourceFork(FileEntry& entry) {
   entry.dataLength = static_cast<std::int32_t>(found.resourceFork.eof);
   entry.spannedLength = static_cast<std::int32_t>(allocated);
   entry.indexSectors = indexBlocks;
-  volume_.reader_.aim(volume_.tree_, index_, true, allocated);
+  volume_.reader_.aim(volume_.tree_, index_, true, allocated, volume_.allocatedWanted_);
   return FactsOutcome::Ready;
 }
 
@@ -350,7 +364,7 @@ class ProdosVolume::DeletedSlot final : public VolumeEntry {
 
 FileEntry ProdosVolume::DeletedSlot::describe() const {
   const prodos::DeletedEntry& entry = entry_;
-  FileEntry file = fileEntryOf({volume_.tree_, entry.parent, entry.name, entry.fileType, entry.auxType,
+  FileEntry file = fileEntryOf({volume_.folderOf(entry.parent), entry.name, entry.fileType, entry.auxType,
                                 entry.blocksUsed, entry.eof, entry.created, entry.modified});
   file.directory = entry.fileType == pf::kDirectoryFileType;
   file.emptyIsAFile = !file.directory;
@@ -400,6 +414,30 @@ ProdosVolume::ProdosVolume(std::unique_ptr<prodos::BlockSource> source, prodos::
     : source_(std::move(source)), tree_(std::move(tree)), geometry_(geometry), events_(events),
       reader_(*source_, events) {
   children_.resize(tree_.entries.size() + 1);
+  // Each directory's path, as the entries in it begin theirs; parents come
+  // before their entries, so each is made from its parent's.
+  folders_.resize(tree_.entries.size() + 1);
+  for (std::size_t index = 0; index < tree_.entries.size(); ++index) {
+    const prodos::Entry& entry = tree_.entries[index];
+    if (!entry.isDirectory()) continue;
+    const Folder& parent = folderOf(entry.parent);
+    Folder& folder = folders_[index + 1];
+    folder.path.reserve(parent.path.size() + entry.name.size() + 1);
+    folder.path.append(parent.path).append(entry.name).append(1, '/');
+    PathText host;
+    appendHostName(host, entry.name, true);
+    folder.hostPath.reserve(parent.hostPath.size() + host.size() + 1);
+    folder.hostPath.append(parent.hostPath).append(host.view()).append(1, '/');
+  }
+  // Each directory's entries, counted first so that each list is made once.
+  std::vector<std::uint32_t> counts(children_.size(), 0);
+  for (const prodos::Entry& entry : tree_.entries) {
+    std::size_t slot = static_cast<std::size_t>(entry.parent + 1);
+    if (slot < counts.size()) ++counts[slot];
+  }
+  for (std::size_t slot = 0; slot < counts.size(); ++slot) {
+    if (counts[slot] != 0) children_[slot].reserve(counts[slot]);
+  }
   for (std::size_t index = 0; index < tree_.entries.size(); ++index) {
     std::size_t slot = static_cast<std::size_t>(tree_.entries[index].parent + 1);
     if (slot < children_.size()) children_[slot].push_back(Slot{false, index});

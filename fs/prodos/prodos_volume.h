@@ -26,7 +26,8 @@ class ProdosFileReader final : public FileReader {
   ProdosFileReader(const prodos::BlockSource& source, VolumeEvents& events) : source_(source), events_(events) {}
   // The fork to read next: `length` bytes at least (its end of file, or
   // every block it has allocated).
-  void aim(const prodos::Tree& tree, std::size_t entry, bool resource, std::uint32_t length);
+  // `allocated`: every block the fork has allocated, not only end of file.
+  void aim(const prodos::Tree& tree, std::size_t entry, bool resource, std::uint32_t length, bool allocated);
   // Bytes already read (a recovered deleted file) to hand out as they are.
   void hold(std::vector<std::uint8_t> bytes);
   int chunkSize() const override { return static_cast<int>(kBlockSize); }
@@ -42,6 +43,7 @@ class ProdosFileReader final : public FileReader {
   const prodos::Tree* tree_ = nullptr;
   std::size_t entry_ = 0;
   bool resource_ = false;
+  bool allocated_ = false;
   std::uint32_t length_ = 0;
   enum class State : std::uint8_t { Aimed, Loaded, Failed } state_ = State::Aimed;
   std::vector<std::uint8_t> bytes_;
@@ -55,11 +57,24 @@ class ProdosVolume final : public Volume {
   Geometry geometry() const override { return geometry_; }
   void setWalkOrder(WalkOrder order) override { order_ = order; }
   void setDeletedWanted(bool wanted) override { deletedWanted_ = wanted; }
+  void setAllocatedBlocksWanted(bool wanted) override { allocatedWanted_ = wanted; }
   bool walk(VolumeEntryStep step) override;
   FileReader& reader() override { return reader_; }
   HealthReport checkHealth() override;
 
   const prodos::Tree& tree() const { return tree_; }
+
+  // A directory's path from the volume root and its host folders, each
+  // name followed by '/'; both empty for the volume directory.
+  struct Folder {
+    std::string path;
+    std::string hostPath;
+  };
+  // `entry` is a subdirectory entry, or -1 for the volume directory.
+  const Folder& folderOf(std::int32_t entry) const {
+    std::size_t slot = static_cast<std::size_t>(entry + 1);
+    return slot < folders_.size() ? folders_[slot] : folders_[0];
+  }
   std::uint32_t freeBlocks() const { return freeBlocks_; }
 
  private:
@@ -89,10 +104,12 @@ class ProdosVolume final : public Volume {
   std::uint32_t freeBlocks_ = 0;
   bool directoriesWhole_ = true;
   bool deletedWanted_ = false;
+  bool allocatedWanted_ = false;
   bool deletedPlaced_ = false;
   // The entries of each directory, in order: [0] the volume directory's,
   // [i + 1] those of subdirectory entry i.
   std::vector<std::vector<Slot>> children_;
+  std::vector<Folder> folders_;  // [0] the volume directory, [i + 1] subdirectory entry i
   // The bitmap against the tree, worked out once when first needed.
   std::optional<prodos::Usage> usage_;
   std::vector<prodos::DeletedEntry> deleted_;

@@ -155,7 +155,7 @@ void TreeWalk::readEntry(const std::uint8_t* bytes, std::uint16_t block, std::ui
   entry.headerPointer = word(bytes + format::kHeaderPointer);
   entry.entryBlock = block;
   entry.entryNumber = number;
-  tree_.entries.push_back(entry);
+  tree_.entries.push_back(std::move(entry));
   const auto index = static_cast<std::int32_t>(tree_.entries.size() - 1);
   Entry& added = tree_.entries.back();
 
@@ -230,6 +230,9 @@ std::optional<Tree> readTree(const BlockSource& source) {
   volume.version = header[format::kVersion];
   volume.minVersion = header[format::kMinVersion];
   volume.access = header[format::kHeaderAccess];
+  // Room for about as many entries as the volume directory says it holds
+  // (subdirectories add more; a wild count asks for no more than this).
+  tree.entries.reserve(std::min<std::size_t>(volume.fileCount, 1024) * 2);
   TreeWalk(source, tree).walkDirectory(format::kVolumeDirectoryKeyBlock, -1, 0);
   return tree;
 }
