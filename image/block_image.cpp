@@ -1,17 +1,11 @@
 #include "image/block_image.h"
 
-#include <cstdlib>
-#include <new>
 
 namespace brackwater {
 
-void BlockImage::Free::operator()(std::uint8_t* room) const { std::free(room); }
-
 void BlockImage::readFrom(std::unique_ptr<InputFile> file, std::uint64_t offset, std::uint32_t blocks) {
   clear();
-  auto* room = static_cast<std::uint8_t*>(std::calloc(blocks == 0 ? 1 : blocks, kBlockSize));
-  if (room == nullptr) throw std::bad_alloc();
-  room_.reset(room);
+  room_ = ZeroedRoom(std::size_t{blocks} * kBlockSize);
   state_.assign(blocks, 0);
   file_ = std::move(file);
   offset_ = offset;
@@ -48,7 +42,7 @@ void BlockImage::clear() {
   blocks_ = 0;
   file_.reset();
   offset_ = 0;
-  room_.reset();
+  room_ = ZeroedRoom();
   state_.clear();
   owned_.clear();
   view_ = {};
@@ -57,7 +51,7 @@ void BlockImage::clear() {
 BlockImage::Lookup BlockImage::block(std::uint32_t number) const {
   if (number >= blocks_) return {};
   if (!file_) return {view_.data() + std::size_t{number} * kBlockSize, SectorAccess::Found};
-  std::uint8_t* into = room_.get() + std::size_t{number} * kBlockSize;
+  std::uint8_t* into = room_.data() + std::size_t{number} * kBlockSize;
   std::uint8_t& state = state_[number];
   if (state == 0) {
     bool whole = file_->readAt(offset_ + std::uint64_t{number} * kBlockSize, into, kBlockSize) == kBlockSize;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/zeroed_room.h"
 #include "image/disk_image.h"
 
 namespace brackwater {
@@ -46,16 +47,13 @@ class BlockImage {
   Lookup block(std::uint32_t number) const;
 
  private:
-  struct Free {
-    void operator()(std::uint8_t* room) const;
-  };
   bool loaded_ = false;
   std::uint32_t blocks_ = 0;
   // From a file: its blocks, fetched once each into room that stays zeroed
   // pages until touched.
   std::unique_ptr<InputFile> file_;
   std::uint64_t offset_ = 0;
-  std::unique_ptr<std::uint8_t[], Free> room_;
+  ZeroedRoom room_;
   mutable std::vector<std::uint8_t> state_;  // per block: 0 not yet, 1 read, 2 unreadable
   // From memory: the blocks in view, and the bytes when they are kept here.
   std::vector<std::uint8_t> owned_;

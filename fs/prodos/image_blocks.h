@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fs/prodos/block_source.h"
+#include "host/zeroed_room.h"
 #include "image/block_image.h"
 #include "image/disk_image.h"
 
@@ -23,11 +24,8 @@ class DiskImageBlocks final : public BlockSource {
  private:
   const DiskImage& image_;
   std::uint32_t count_;
-  struct Free {
-    void operator()(std::uint8_t* room) const;
-  };
   // count_ blocks, in room that stays zeroed pages until a block is gathered.
-  mutable std::unique_ptr<std::uint8_t[], Free> gathered_;
+  mutable ZeroedRoom gathered_;
   mutable std::vector<std::uint8_t> state_;     // per block: 0 not yet, 1 read, 2 unreadable
 };
 
