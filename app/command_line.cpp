@@ -96,7 +96,7 @@ ParseOutcome parseCommandLine(std::span<const char* const> options, RunEvents& e
     refuse(events, "The Printshop library file name", settings.nameFilePath, "255");
     return ParseOutcome::TooLong;
   }
-  events.settingsChosen(settings);
+  events.settingsChosen(settings.shown());
   return ParseOutcome::Ready;
 }
 

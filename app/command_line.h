@@ -3,7 +3,7 @@
 #include <span>
 
 #include "report/run_events.h"
-#include "report/run_settings.h"
+#include "app/run_settings.h"
 
 namespace brackwater {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "bench/bench_fixture.h"
-#include "report/run_settings.h"
+#include "extract/output_settings.h"
 #include "host/stream_slots.h"
 #include "app/run_driver.h"
 #include "extract/exporter.h"
@@ -27,7 +27,7 @@ enum class Source { BigFile, LongText, LongTextConverted };
 void writeOneFile(benchmark::State& state, Source source) {
   const LoadedDisk& disk = source == Source::BigFile ? bigFile() : longText();
   const CatalogEntry& entry = disk.files[0];
-  RunSettings settings;
+  OutputSettings settings;
   settings.dumpFiles = true;
   settings.convertText = source == Source::LongTextConverted;
   DiscardingConsole console;
@@ -62,7 +62,7 @@ enum class Mode { List, DumpFiles, DumpFilesConvertText };
 // does it, without the process and the host's files around it.
 void fullCatalogRun(benchmark::State& state, Mode mode) {
   const LoadedDisk& disk = fullCatalog();
-  RunSettings settings;
+  OutputSettings settings;
   settings.dumpFiles = mode != Mode::List;
   settings.convertText = mode == Mode::DumpFilesConvertText;
   DiscardingConsole console;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench/bench_fixture.h"
-#include "report/run_settings.h"
+#include "extract/output_settings.h"
 #include "fs/dos/file_facts.h"
 #include "fs/dos/track_sector_map.h"
 

@@ -8,7 +8,7 @@
 namespace brackwater {
 namespace {
 
-bool isWritten(const RunSettings& settings, const FileEntry& facts, const WritePlan& plan, bool substituted) {
+bool isWritten(const OutputSettings& settings, const FileEntry& facts, const WritePlan& plan, bool substituted) {
   if (!settings.dumpFiles) return false;
   if (settings.textFilesOnly && !facts.kind.text) return false;
   if (facts.hostName.empty() && !substituted) return false;
@@ -104,7 +104,7 @@ void reportUnopenedOutput(Extraction& run, const OutputName& outputName) {
   run.tally.outputFailed = true;
 }
 
-const Exporter& exporterFor(const RunSettings& settings) {
+const Exporter& exporterFor(const OutputSettings& settings) {
   static const RawExporter raw;
   static const HiresExporter hires;
   static const PrintshopExporter printshop;

@@ -13,14 +13,14 @@ namespace brackwater {
 class Exporter {
  public:
   virtual ~Exporter() = default;
-  virtual void shapePlan(const FileEntry& facts, const RunSettings& settings, WritePlan& plan) const = 0;
+  virtual void shapePlan(const FileEntry& facts, const OutputSettings& settings, WritePlan& plan) const = 0;
   // Writes the planned output; false when the run must end.
   virtual bool write(Extraction& run, const FileEntry& facts, WritePlan& plan) const = 0;
 };
 
 // The exporter the settings ask for: the Printshop library pair, HIRES
 // pictures, or plain copies.
-const Exporter& exporterFor(const RunSettings& settings);
+const Exporter& exporterFor(const OutputSettings& settings);
 
 // The checks that the run writes a planned file at all and that it is not
 // the disk image, then the exporter's write. False when the run must end.

@@ -11,7 +11,7 @@
 #include "host/stream_slots.h"
 #include "fs/file_reader.h"
 #include "report/run_events.h"
-#include "report/run_settings.h"
+#include "extract/output_settings.h"
 
 namespace brackwater {
 
@@ -48,7 +48,7 @@ struct RunTally {
 // events, the host's files and the stream slots, the record of outputs and
 // the tally, and once the volume is open, the reader of the file at hand.
 struct Extraction {
-  const RunSettings& settings;
+  const OutputSettings& settings;
   RunEvents& events;
   FileSystem& files;
   StreamSlots& slots;

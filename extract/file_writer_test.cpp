@@ -42,8 +42,9 @@ class FileWriterTest : public ::testing::Test {
   FileWriterTest() {
     settings.dumpFiles = true;
     settings.noComment = true;
-    settings.verbose = true;
   }
+
+  bool verbose = true;  // the run shows its steps
 
   // Builds the map of `file` and writes it as `plan` says, under the name
   // `outputName`.
@@ -55,7 +56,7 @@ class FileWriterTest : public ::testing::Test {
   bool writeFrom(SectorRef firstList, std::uint8_t type, std::int32_t writeLength, bool skipHeader = false,
                  std::string_view outputName = "OUT", std::string_view fixed = "OUT") {
     image_ = disk.diskImage();
-    events_ = std::make_unique<testing::PrintedEvents>(settings.verbose);
+    events_ = std::make_unique<testing::PrintedEvents>(verbose);
     EXPECT_TRUE(buildTrackSectorMap(*map_, *image_, events_->renderer, firstList));
     events_->console.clear();
     Extraction run{settings, events_->renderer, files, slots};
@@ -82,7 +83,7 @@ class FileWriterTest : public ::testing::Test {
   const Bytes& output() const { return files.file("OUT"); }
 
   DiskBuilder disk;
-  RunSettings settings;
+  OutputSettings settings;
   MemoryFileSystem files;
   StreamSlots slots;
 
@@ -190,7 +191,7 @@ TEST_F(FileWriterTest, WriteDecision) {
 }
 
 TEST_F(FileWriterTest, NothingWrittenIsSaidOnlyInVerboseMode) {
-  settings.verbose = false;
+  verbose = false;
   settings.dumpFiles = false;
   FileHandle file = disk.addFile("OUT", 0x00, pattern(0));
   ASSERT_TRUE(write(file, 0x00, 256));
@@ -215,7 +216,7 @@ TEST_F(FileWriterTest, TrailerFollowsTheDataExactly) {
 }
 
 TEST_F(FileWriterTest, OutputThatCannotBeOpenedLetsTheWalkGoOn) {
-  settings.verbose = false;
+  verbose = false;
   settings.noComment = false;
   files.refuseOpening("OUT");
   FileHandle file = disk.addFile("OUT", 0x04, pattern(0));
@@ -225,7 +226,7 @@ TEST_F(FileWriterTest, OutputThatCannotBeOpenedLetsTheWalkGoOn) {
 }
 
 TEST_F(FileWriterTest, BytesTheHostRefusesFailTheFile) {
-  settings.verbose = false;
+  verbose = false;
   settings.noComment = false;
   FileHandle file = disk.addFile("OUT", 0x04, pattern(0));
 
@@ -249,7 +250,7 @@ TEST_F(FileWriterTest, BytesTheHostRefusesFailTheFile) {
 }
 
 TEST_F(FileWriterTest, SectorOffTheDiskFailsTheFileWhereItStands) {
-  settings.verbose = false;
+  verbose = false;
   settings.noComment = false;
   const SectorRef list{20, 15};
   const SectorRef first{20, 14};

@@ -2,7 +2,7 @@
 
 namespace brackwater {
 
-void HiresExporter::shapePlan(const FileEntry& facts, const RunSettings&, WritePlan& plan) const {
+void HiresExporter::shapePlan(const FileEntry& facts, const OutputSettings&, WritePlan& plan) const {
   plan.evenIfEmpty = false;  // only pictures
   bool binary = facts.kind.binary || facts.kind.exact == FileKind::Exact::Binary;
   if (binary && plan.writeLength == kHiresPictureLength) {

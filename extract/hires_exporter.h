@@ -11,7 +11,7 @@ inline constexpr std::int32_t kHiresPictureLength = 8192;
 // type and length, copied as "NAME.HIRES"; every other file is left out.
 class HiresExporter final : public RawExporter {
  public:
-  void shapePlan(const FileEntry& facts, const RunSettings& settings, WritePlan& plan) const override;
+  void shapePlan(const FileEntry& facts, const OutputSettings& settings, WritePlan& plan) const override;
 };
 
 }  // namespace brackwater

@@ -9,7 +9,7 @@ NameRecord nameRecordOf(const FileName& catalogName) {
   return record;
 }
 
-void deriveLibraryPairNames(RunSettings& settings) {
+void deriveLibraryPairNames(OutputSettings& settings) {
   // Only the image's own name loses its extension: a '.' in a folder name
   // is no extension, so the pair never lands outside the image's folder.
   std::string stem = settings.imageName;
@@ -21,12 +21,12 @@ void deriveLibraryPairNames(RunSettings& settings) {
   settings.dataFilePath = stem + ".dat";
 }
 
-void removeLibraryPair(FileSystem& files, const RunSettings& settings) {
+void removeLibraryPair(FileSystem& files, const OutputSettings& settings) {
   files.removeFile(settings.nameFilePath.c_str());
   files.removeFile(settings.dataFilePath.c_str());
 }
 
-bool startLibraryPair(FileSystem& files, const RunSettings& settings, LibraryPairBuild& pair) {
+bool startLibraryPair(FileSystem& files, const OutputSettings& settings, LibraryPairBuild& pair) {
   pair.nameFile = files.createBeside(settings.nameFilePath.c_str(), pair.nameTemporary);
   if (pair.nameFile) pair.dataFile = files.createBeside(settings.dataFilePath.c_str(), pair.dataTemporary);
   if (pair.dataFile) return true;
@@ -45,7 +45,7 @@ void discardLibraryPair(FileSystem& files, LibraryPairBuild& pair) {
   files.removeFile(pair.dataTemporary.c_str());
 }
 
-PairPlacing placeLibraryPair(FileSystem& files, const RunSettings& settings, LibraryPairBuild& pair) {
+PairPlacing placeLibraryPair(FileSystem& files, const OutputSettings& settings, LibraryPairBuild& pair) {
   if (!pair.started()) {
     removeLibraryPair(files, settings);
     return PairPlacing::Removed;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/file_system.h"
-#include "report/run_settings.h"
+#include "extract/output_settings.h"
 #include "fs/file_entry.h"
 
 namespace brackwater {
@@ -25,10 +25,10 @@ NameRecord nameRecordOf(const FileName& catalogName);
 // Derives the pair's paths from the image name: its text up to the last '.'
 // of its final name, or the whole name without one, plus ".nam"/".dat", so
 // the pair always sits beside the image.
-void deriveLibraryPairNames(RunSettings& settings);
+void deriveLibraryPairNames(OutputSettings& settings);
 
 // Deletes both files of the pair, if they are there.
-void removeLibraryPair(FileSystem& files, const RunSettings& settings);
+void removeLibraryPair(FileSystem& files, const OutputSettings& settings);
 
 // The pair of one run, built under temporary names beside the old pair and
 // put in its place only once every picture the run took is stored in it, so
@@ -46,7 +46,7 @@ struct LibraryPairBuild {
 
 // Creates both temporaries. False, with neither left behind, when the host
 // refuses either.
-bool startLibraryPair(FileSystem& files, const RunSettings& settings, LibraryPairBuild& pair);
+bool startLibraryPair(FileSystem& files, const OutputSettings& settings, LibraryPairBuild& pair);
 
 // Closes and removes the temporaries: the old pair stays as it was.
 void discardLibraryPair(FileSystem& files, LibraryPairBuild& pair);
@@ -56,6 +56,6 @@ enum class PairPlacing { Placed, Removed, NameFileFailed, DataFileFailed };
 // At the end of a run in which no picture failed: the temporaries take the
 // pair's names, or, when the run took no picture, the old pair is deleted.
 // On a failure the temporaries are removed and the failing member named.
-PairPlacing placeLibraryPair(FileSystem& files, const RunSettings& settings, LibraryPairBuild& pair);
+PairPlacing placeLibraryPair(FileSystem& files, const OutputSettings& settings, LibraryPairBuild& pair);
 
 }  // namespace brackwater

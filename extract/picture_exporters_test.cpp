@@ -61,7 +61,7 @@ TEST(PictureExporters, PickPicturesByTypeAndLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    RunSettings settings;
+    OutputSettings settings;
     settings.hires = c.mode == kHires;
     settings.printShop = c.mode == kPrintshop;
     std::array<std::uint8_t, 35> entry{};

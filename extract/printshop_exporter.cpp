@@ -5,7 +5,7 @@
 
 namespace brackwater {
 
-void PrintshopExporter::shapePlan(const FileEntry& facts, const RunSettings&, WritePlan& plan) const {
+void PrintshopExporter::shapePlan(const FileEntry& facts, const OutputSettings&, WritePlan& plan) const {
   plan.evenIfEmpty = false;  // only pictures
   if (plan.skipBytes == 0 && facts.form == CatalogForm::Dos) {
     plan.writeLength -= kBinaryHeaderLength;

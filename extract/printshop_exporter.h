@@ -16,7 +16,7 @@ inline constexpr std::int32_t kPrintshopLongPictureLead = 33;
 // name records; every other file is left out.
 class PrintshopExporter final : public Exporter {
  public:
-  void shapePlan(const FileEntry& facts, const RunSettings& settings, WritePlan& plan) const override;
+  void shapePlan(const FileEntry& facts, const OutputSettings& settings, WritePlan& plan) const override;
   bool write(Extraction& run, const FileEntry& facts, WritePlan& plan) const override;
 };
 

@@ -15,7 +15,7 @@ namespace brackwater {
 // end); a sector off the disk or bytes the host refuses end the run.
 class RawExporter : public Exporter {
  public:
-  void shapePlan(const FileEntry&, const RunSettings&, WritePlan&) const override {}
+  void shapePlan(const FileEntry&, const OutputSettings&, WritePlan&) const override {}
   bool write(Extraction& run, const FileEntry& facts, WritePlan& plan) const override;
 };
 

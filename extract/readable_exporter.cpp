@@ -133,7 +133,7 @@ bool writePicture(Extraction& run, const FileEntry& facts, const OutputName& out
 
 }  // namespace
 
-void ReadableExporter::shapePlan(const FileEntry& facts, const RunSettings& settings, WritePlan& plan) const {
+void ReadableExporter::shapePlan(const FileEntry& facts, const OutputSettings& settings, WritePlan& plan) const {
   FileKind::Exact type = facts.kind.exact;
   plan.form = ExportForm::Copy;
   if (isHiresPicture(facts)) {

@@ -12,7 +12,7 @@ namespace brackwater {
 // or PRINTSHOP only those pictures are written.
 class ReadableExporter final : public Exporter {
  public:
-  void shapePlan(const FileEntry& facts, const RunSettings& settings, WritePlan& plan) const override;
+  void shapePlan(const FileEntry& facts, const OutputSettings& settings, WritePlan& plan) const override;
   bool write(Extraction& run, const FileEntry& facts, WritePlan& plan) const override;
 };
 

@@ -2,7 +2,7 @@
 
 namespace brackwater {
 
-std::string_view substituteHostName(std::string_view hostName, const RunSettings& settings) {
+std::string_view substituteHostName(std::string_view hostName, const OutputSettings& settings) {
   if (hostName.empty()) return settings.exportFiles ? "_" : std::string_view();
   if (hostName == ".") return "_";
   if (hostName == "..") return "__";
@@ -45,7 +45,7 @@ void appendTypeTag(const FileEntry& facts, WritePlan& plan) {
   plan.extensionLength = static_cast<std::uint8_t>(plan.extensionLength + tag.size());
 }
 
-WritePlan planCopy(const FileEntry& facts, const RunSettings& settings) {
+WritePlan planCopy(const FileEntry& facts, const OutputSettings& settings) {
   WritePlan plan;
   plan.outputName << settings.namePrefix << facts.hostFolders.view() << facts.hostName.view();
   plan.writeLength = settings.keepTail ? facts.spannedLength : facts.dataLength;

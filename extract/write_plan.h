@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "host/bounded_text.h"
-#include "report/run_settings.h"
+#include "extract/output_settings.h"
 #include "fs/file_entry.h"
 
 namespace brackwater {
@@ -47,13 +47,13 @@ void appendTypeTag(const FileEntry& facts, WritePlan& plan);
 // A host name that cannot be written as it is: one of blanks (empty) under
 // EXPORT, or "." and "..", which name folders. Gives the name to write
 // instead ("_", "__"), or nothing when the host name serves.
-std::string_view substituteHostName(std::string_view hostName, const RunSettings& settings);
+std::string_view substituteHostName(std::string_view hostName, const OutputSettings& settings);
 
 // The plan of a plain copy: the file's true length (or every sector it spans
 // under KEEPTAIL), less the 4-byte header of a binary file under DROPHEADER,
 // under the prefixed host name. Under KEEPTYPES the copy is the file as its
 // type holds it: a binary file without its header, a BASIC program without
 // its length word.
-WritePlan planCopy(const FileEntry& facts, const RunSettings& settings);
+WritePlan planCopy(const FileEntry& facts, const OutputSettings& settings);
 
 }  // namespace brackwater

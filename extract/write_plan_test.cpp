@@ -45,7 +45,7 @@ Bytes headerSector(std::uint16_t first, std::uint16_t second) {
 // header words as the listing line does, and computes its plan.
 class WritePlanTest : public ::testing::Test {
  protected:
-  bool computePlan(std::uint8_t type, SectorRef firstList, const RunSettings& settings, WritePlan& plan) {
+  bool computePlan(std::uint8_t type, SectorRef firstList, const OutputSettings& settings, WritePlan& plan) {
     image_ = disk.diskImage();
     // The entry as the catalog would hold it: the first list, the type, "FILE".
     std::array<std::uint8_t, 35> entry{};
@@ -134,7 +134,7 @@ TEST_F(WritePlanTest, LengthByTypeAndSwitches) {
     SCOPED_TRACE(c.label);
     disk = DiskBuilder();
     testing::FileHandle file = disk.addSparseFile("FILE", c.type & 0x7F, c.sectors, (c.type & 0x80) != 0);
-    RunSettings settings;
+    OutputSettings settings;
     settings.keepTail = (c.switches & kKeepTail) != 0;
     settings.dropHeader = (c.switches & kDropHeader) != 0;
     WritePlan plan;
@@ -184,7 +184,7 @@ TEST_F(WritePlanTest, KeepTypesNamesEachTypeAndWritesTheFileAsItHoldsIt) {
     SCOPED_TRACE(c.label);
     disk = DiskBuilder();
     testing::FileHandle file = disk.addSparseFile("FILE", c.type & 0x7F, c.sectors, (c.type & 0x80) != 0);
-    RunSettings settings;
+    OutputSettings settings;
     settings.keepTypes = true;
     settings.keepTail = (c.switches & kKeepTail) != 0;
     settings.dropHeader = (c.switches & kDropHeader) != 0;
@@ -230,17 +230,17 @@ TEST_F(WritePlanTest, TextScanReadsOnlyUpToTheEndOfTheText) {
 
   disk.writeTrackSectorList(list, {}, 0, {text, offTheDisk});
   WritePlan plan;
-  ASSERT_TRUE(computePlan(0x00, list, RunSettings{}, plan));
+  ASSERT_TRUE(computePlan(0x00, list, OutputSettings{}, plan));
   EXPECT_EQ(plan.writeLength, 3);
   EXPECT_EQ(events.text(), "");
 
   disk.writeTrackSectorList(list, {}, 0, {offTheDisk, text});
-  EXPECT_FALSE(computePlan(0x00, list, RunSettings{}, plan));
+  EXPECT_FALSE(computePlan(0x00, list, OutputSettings{}, plan));
   EXPECT_EQ(events.text(), "Bad track requested for track $28, sector $0.\n");
 
   events.console.clear();
   disk.writeTrackSectorList(list, {}, 0, {{20, 16}, text});
-  EXPECT_FALSE(computePlan(0x00, list, RunSettings{}, plan));
+  EXPECT_FALSE(computePlan(0x00, list, OutputSettings{}, plan));
   EXPECT_EQ(events.text(), "Bad sector requested for track $14, sector $10.\n");
 }
 

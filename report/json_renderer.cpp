@@ -660,7 +660,7 @@ void JsonRenderer::inputRefused(std::string_view what, std::string_view text, st
 
 void JsonRenderer::noImageName() { runMessage(kNoImageNameMessage); }
 
-void JsonRenderer::settingsChosen(const RunSettings& settings) {
+void JsonRenderer::settingsChosen(const SettingsShown& settings) {
   steps_.settingsChosen(settings);
   image_.named = true;
   image_.name.clear();

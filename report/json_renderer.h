@@ -34,7 +34,7 @@ class JsonRenderer final : public RunEvents {
   void usageText(std::string_view text) override;
   void inputRefused(std::string_view what, std::string_view text, std::string_view limit) override;
   void noImageName() override;
-  void settingsChosen(const RunSettings& settings) override;
+  void settingsChosen(const SettingsShown& settings) override;
   void libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) override;
   void deletedEntrySkipped(const FileEntry& facts) override;
   void entryStarted(const FileEntry& facts) override;

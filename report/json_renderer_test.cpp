@@ -649,7 +649,7 @@ TEST(JsonRenderer, CountsFreeSectorsAsTheVtocMarksThem) {
         expected += vtoc.isMarkedFree(ref, geometry.sectorsPerTrack) ? 1 : 0;
       }
     }
-    RunSettings settings;
+    SettingsShown settings;
     settings.imageName = kImage;
     CapturingConsole output;
     DiscardingConsole steps;
@@ -690,7 +690,7 @@ TEST(JsonRenderer, RunMessagesPastTheirRoomAreCounted) {
       {"escaped", escaped, 14, false},
   };
   for (const Case& c : cases) {
-    RunSettings settings;
+    SettingsShown settings;
     settings.imageName = kImage;
     CapturingConsole output;
     DiscardingConsole steps;
@@ -763,7 +763,7 @@ TEST(JsonRenderer, DeletedEntriesAndHealthFindings) {
   many.sectors = {{21, 0}, {21, 1}, {21, 2}};
   report.findings.push_back(many);
 
-  RunSettings settings;
+  SettingsShown settings;
   settings.imageName = kImage;
   CapturingConsole output;
   DiscardingConsole steps;

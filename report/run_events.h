@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "report/run_settings.h"
+#include "report/settings_shown.h"
 #include "fs/recovery.h"
 #include "fs/file_entry.h"
 #include "fs/health_report.h"
@@ -38,7 +38,7 @@ class RunEvents : public VolumeEvents {
   // An option, a value or a derived name longer than its limit.
   virtual void inputRefused(std::string_view what, std::string_view text, std::string_view limit) = 0;
   virtual void noImageName() = 0;
-  virtual void settingsChosen(const RunSettings& settings) = 0;
+  virtual void settingsChosen(const SettingsShown& settings) = 0;
   virtual void libraryPairWouldReplaceImage(std::string_view member, std::string_view imageName) = 0;
 
   // ---- The catalog's entries.

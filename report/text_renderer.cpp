@@ -9,7 +9,7 @@
 namespace brackwater {
 namespace {
 
-void printBanner(Console& console, const RunSettings& s) {
+void printBanner(Console& console, const SettingsShown& s) {
   BoundedText<2048> banner;
   // __DATE__ is "Mmm dd yyyy" with a blank before a one-digit day, and
   // __TIME__ "hh:mm:ss": the stamp of the build, as the banner shows it.
@@ -177,7 +177,7 @@ void TextRenderer::noImageName() {
   console_.write(message.view());
 }
 
-void TextRenderer::settingsChosen(const RunSettings& settings) {
+void TextRenderer::settingsChosen(const SettingsShown& settings) {
   imageName_ = settings.imageName;
   verbose_ = settings.verbose;
   if (verbose_) printBanner(console_, settings);

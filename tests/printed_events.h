@@ -21,7 +21,7 @@ struct PrintedEvents {
   }
   const std::string& text() const { return console.text(); }
 
-  RunSettings settings;  // the renderer reads the image name from here
+  SettingsShown settings;  // the renderer reads the image name from here
   CapturingConsole console;
   TextRenderer renderer{console};
 };

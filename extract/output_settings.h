@@ -4,10 +4,10 @@
 
 namespace brackwater {
 
-// Everything the command line says. Written once by the command-line parser,
-// read-only for the rest of the run.
-struct RunSettings {
-  std::string imageName;   // DISKIMAGE: the disk image to read
+// What the command line says about writing files: the options the
+// exporters and the output writer take, and nothing else.
+struct OutputSettings {
+  std::string imageName;   // DISKIMAGE: the library pair is named after it
   std::string namePrefix;  // NAMEPREFIX: put in front of every output file name
 
   bool dumpFiles = false;      // DUMPFILES: write the files, not just list them
@@ -18,13 +18,10 @@ struct RunSettings {
   bool convertText = false;    // CONVERTTEXT: clear bit 7 and turn CR into LF in text files
   bool textFilesOnly = false;  // TEXTFILESONLY: write text files only
   bool noComment = false;      // NOCOMMENT: no comment trailer after the data
-  bool verbose = false;        // VERBOSE: debug and status messages
 
   bool exportFiles = false;  // EXPORT: write each file in its readable form (DUMPFILES, no trailer)
   bool keepGoing = false;    // KEEPGOING: a failed entry does not end the walk
   bool showDeleted = false;  // DELETED: list deleted files, and recover them with DUMPFILES
-  bool check = false;        // CHECK: a health report of the volume after the listing
-  bool json = false;         // JSON: the run as one JSON document on standard output
   // KEEPTYPES: output names end in the file's type and aux type (#ttaaaa),
   // and what is written is the file as that type holds it.
   bool keepTypes = false;
