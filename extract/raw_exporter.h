@@ -2,7 +2,7 @@
 
 #include "extract/exporter.h"
 #include "extract/output_file.h"
-#include "report/listing_line.h"
+#include "report/dos_listing_line.h"
 #include "report/prodos_catalog_text.h"
 
 namespace brackwater {

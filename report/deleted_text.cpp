@@ -1,6 +1,6 @@
 #include "report/deleted_text.h"
 
-#include "report/listing_line.h"
+#include "report/dos_listing_line.h"
 #include "report/prodos_catalog_text.h"
 
 namespace brackwater {

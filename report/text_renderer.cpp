@@ -2,7 +2,7 @@
 
 #include "report/deleted_text.h"
 #include "report/finding_text.h"
-#include "report/listing_line.h"
+#include "report/dos_listing_line.h"
 #include "report/message_text.h"
 #include "report/prodos_catalog_text.h"
 

@@ -1,4 +1,4 @@
-#include "report/listing_line.h"
+#include "report/dos_listing_line.h"
 
 #include <algorithm>
 #include <cstring>

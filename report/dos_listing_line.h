@@ -7,7 +7,7 @@
 
 namespace brackwater {
 
-// One line of the catalog listing: lock, type letters, sector count, name,
+// One line of DOS's catalog listing: lock, type letters, sector count, name,
 // and for binary and BASIC files what their first data sector says. At most
 // 66 characters, all of them printable.
 using ListingLine = BoundedText<66>;
