@@ -246,7 +246,13 @@ class JsonWriter {
   void quoted(std::string_view text);
 
   static char* digits(char* at, std::uint64_t value) {
-    if (value >= 100) return longDigits(at, value);
+    if (value >= 1000) return longDigits(at, value);
+    if (value >= 100) {
+      // Type bytes, aux types and short lengths: three digits.
+      *at = static_cast<char>('0' + value / 100);
+      std::memcpy(at + 1, &kDecimalPairs[2 * (value % 100)], 2);
+      return at + 3;
+    }
     if (value < 10) {
       *at = static_cast<char>('0' + value);
       return at + 1;

@@ -1,8 +1,19 @@
 #include "report/message_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace brackwater {
 
 std::string_view withoutTrailingBlanks(std::string_view name) {
+  // Blanks pad most of a DOS name's field: step back over them eight at a time.
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+  while (name.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + name.size() - 8, sizeof word);
+    if (word != kEightBlanks) break;
+    name.remove_suffix(8);
+  }
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return name;
 }
