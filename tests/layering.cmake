@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Each layer includes only itself and the layers below it:
 # host <- compress <- image <- fs/<file system> <- fs <- archive <- report
 # <- extract (with convert) <- app. A file system's folder knows the face's
-# headers in fs/ but no other file system.
+# headers in fs/ but no other file system; an archive format's folder
+# knows archive/ and everything below it, but no other archive format.
 # Run as: cmake -DSOURCE_DIR=<root> -P tests/layering.cmake
 set(below_fs host compress image fs)
 set(allowed_host host)
@@ -10,6 +11,7 @@ set(allowed_compress host compress)
 set(allowed_image host compress image)
 set(allowed_fs ${below_fs} fs/dos fs/prodos)
 set(allowed_archive ${below_fs} archive)
+set(below_archive ${below_fs} archive)
 set(allowed_convert convert)
 set(allowed_report ${below_fs} archive report)
 set(allowed_extract ${below_fs} archive report convert extract)
@@ -17,8 +19,8 @@ set(allowed_app ${below_fs} archive report convert extract app)
 
 # The layer a path names: a file system's own folder, or the first folder.
 function(layer_of path out)
-  if(path MATCHES "^fs/([a-z_]+)/")
-    set(${out} "fs/${CMAKE_MATCH_1}" PARENT_SCOPE)
+  if(path MATCHES "^(fs|archive)/([a-z0-9_]+)/")
+    set(${out} "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}" PARENT_SCOPE)
   else()
     string(REGEX REPLACE "^([a-z_]+)/.*" "\\1" folder "${path}")
     set(${out} "${folder}" PARENT_SCOPE)
@@ -34,6 +36,18 @@ foreach(folder ${file_systems})
   endif()
 endforeach()
 
+file(GLOB archive_formats LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/archive/*)
+foreach(folder ${archive_formats})
+  if(IS_DIRECTORY ${SOURCE_DIR}/${folder})
+    list(APPEND layers ${folder})
+    list(APPEND allowed_archive ${folder})
+    list(APPEND allowed_report ${folder})
+    list(APPEND allowed_extract ${folder})
+    list(APPEND allowed_app ${folder})
+    set(allowed_${folder} ${below_archive} ${folder})
+  endif()
+endforeach()
+
 set(wrong "")
 foreach(layer ${layers})
   file(GLOB sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
@@ -41,7 +55,7 @@ foreach(layer ${layers})
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
     foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"([a-z_/]+)/[^/]*\".*" "\\1/" path "${line}")
+      string(REGEX REPLACE "^#include \"([a-z0-9_/]+)/[^/]*\".*" "\\1/" path "${line}")
       layer_of("${path}" included)
       if(NOT included IN_LIST allowed_${layer})
         string(APPEND wrong "  ${source}: ${line}\n")
