@@ -357,6 +357,12 @@ Bytes buildRecord(const RecordLayout& layout) {
 
 }  // namespace
 
+ArchiveLayout archiveOf(std::vector<RecordLayout> records) {
+  ArchiveLayout layout;
+  layout.records = std::move(records);
+  return layout;
+}
+
 Bytes buildArchive(const ArchiveLayout& layout) {
   Bytes out(48, 0);
   const std::uint8_t signature[] = {0x4E, 0xF5, 0x46, 0xE9, 0x6C, 0xE5};

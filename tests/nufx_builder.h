@@ -87,6 +87,7 @@ struct ArchiveLayout {
   bool breakMasterCrc = false;
 };
 
+ArchiveLayout archiveOf(std::vector<RecordLayout> records);
 Bytes buildArchive(const ArchiveLayout& layout);
 
 // An archive behind a Binary II header (.bxy), padded to 128 bytes.
