@@ -36,6 +36,13 @@ class BitReader {
   }
 
   bool peek(unsigned width, unsigned& code) const {
+    if (bytes_.size() >= 4 && byte_ <= bytes_.size() - 4) {
+      // Away from the end, one load holds the whole code (at most 7 + 12 bits).
+      const std::uint8_t* at = bytes_.data() + byte_;
+      const std::uint32_t window = at[0] | static_cast<std::uint32_t>(at[1]) << 8 | static_cast<std::uint32_t>(at[2]) << 16;
+      code = (window >> bit_) & ((1u << width) - 1);
+      return true;
+    }
     const std::size_t available = (bytes_.size() - std::min(byte_, bytes_.size())) * 8;
     if (available < bit_ + width) return false;
     std::uint32_t window = 0;

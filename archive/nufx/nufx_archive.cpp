@@ -111,8 +111,8 @@ struct ThreadHeader {
 // Reads one record's threads, forks and faults.
 class RecordReader {
  public:
-  RecordReader(std::span<const std::uint8_t> bytes, Archive& archive, std::size_t& budget)
-      : bytes_(bytes), archive_(archive), budget_(budget) {}
+  RecordReader(std::span<const std::uint8_t> bytes, Archive& archive, std::size_t limit, std::size_t& budget)
+      : bytes_(bytes), archive_(archive), limit_(limit), budget_(budget) {}
 
   // Reads the record at `at`; returns where the next one starts, or nothing
   // when reading must stop.
@@ -141,7 +141,8 @@ class RecordReader {
 
   std::span<const std::uint8_t> bytes_;
   Archive& archive_;
-  std::size_t& budget_;
+  std::size_t limit_;    // the whole archive's expanded limit
+  std::size_t& budget_;  // what is left of it
   std::size_t index_ = 0;
 };
 
@@ -236,7 +237,10 @@ std::optional<std::size_t> RecordReader::read(std::size_t at) {
       blockSize = kBlockSize;
     }
     const std::uint64_t length = std::uint64_t{stored.auxType} * blockSize;
-    if (length == 0 || length > budget_) {
+    // Refused before anything is allocated: no disk, or one larger than the
+    // whole archive may expand to. A disk that fits the limit but not what
+    // earlier records left of it is refused as too large, like a fork.
+    if (length == 0 || length > limit_) {
       stored.disk.present = true;
       stored.disk.format = disk->format;
       stored.disk.threadEof = disk->threadEof;
@@ -440,7 +444,7 @@ std::optional<Archive> readArchive(std::span<const std::uint8_t> bytes, std::siz
   archive.masterEof = little32(master, 0x26);
 
   std::size_t budget = limit;
-  RecordReader reader(bytes, archive, budget);
+  RecordReader reader(bytes, archive, limit, budget);
   std::size_t at = start + kMasterHeaderSize;
   for (std::uint32_t i = 0; i < archive.statedRecords; ++i) {
     if (at >= bytes.size()) {
