@@ -103,6 +103,44 @@ TEST(ShrinkItLzw, RoundTripsEveryShapeInBothFormats) {
   }
 }
 
+// The two rare LZW/2 edges, with codes chosen by hand: a clear code that is
+// a chunk's last code leaves the next chunk to start fresh; a clear code
+// followed by one byte that completes the chunk leaves that byte as the
+// previous code, and the next chunk's first code makes entry 0x101.
+TEST(ShrinkItLzw, KeepsTheTableAcrossChunksThroughClearCodes) {
+  auto chunkOf = [](const std::string& start) {
+    Bytes chunk(4096, 0);
+    std::copy(start.begin(), start.end(), chunk.begin());
+    return chunk;
+  };
+  const Bytes first = chunkOf("AB"), second = chunkOf("CDCD");
+  const Bytes firstRuns = testing::nufx::runLengthEncoded(first);
+  const Bytes secondRuns = testing::nufx::runLengthEncoded(second);
+  const std::vector<unsigned> firstCodes(firstRuns.begin(), firstRuns.end());
+  const Bytes expected = concat(first, second);
+
+  // Clear as the last code: the next chunk starts fresh, so "CD" is 0x101.
+  std::vector<unsigned> endsWithClear = firstCodes;
+  endsWithClear.push_back(0x100);
+  std::vector<unsigned> fresh = {'C', 'D', 0x101};
+  fresh.insert(fresh.end(), secondRuns.begin() + 4, secondRuns.end());
+  const Expansion a = expandLzw2(testing::nufx::lzw2FromCodes({{firstRuns.size(), endsWithClear}, {secondRuns.size(), fresh}}),
+                                 expected.size());
+  ASSERT_TRUE(a.expanded()) << a.problem;
+  EXPECT_TRUE(a.bytes == expected);
+
+  // Clear, then the chunk's last byte: the next chunk's 'C' makes 0x101 =
+  // that byte + 'C', so "CD" is 0x102.
+  std::vector<unsigned> clearThenByte = firstCodes;
+  clearThenByte.insert(clearThenByte.end() - 1, 0x100);
+  std::vector<unsigned> continued = {'C', 'D', 0x102};
+  continued.insert(continued.end(), secondRuns.begin() + 4, secondRuns.end());
+  const Expansion b = expandLzw2(
+      testing::nufx::lzw2FromCodes({{firstRuns.size(), clearThenByte}, {secondRuns.size(), continued}}), expected.size());
+  ASSERT_TRUE(b.expanded()) << b.problem;
+  EXPECT_TRUE(b.bytes == expected);
+}
+
 TEST(ShrinkItLzw, StopsAtTheThreadLengthAndIgnoresWhatFollows) {
   const Bytes data = testing::nufx::varied(10000, 5);
   Bytes thread = testing::nufx::compressLzw2(data);

@@ -206,6 +206,25 @@ Bytes compressLzw2(const Bytes& data, LzwStats* stats, std::uint8_t volume) {
   return compressWith(true, data, stats, volume);
 }
 
+Bytes runLengthEncoded(const Bytes& chunk) {
+  const std::optional<Bytes> runs = runLengthEncode(chunk);
+  if (!runs) throw std::invalid_argument("the chunk does not shrink by runs");
+  return *runs;
+}
+
+Bytes lzw2FromCodes(const std::vector<HandChunk>& chunks) {
+  Bytes out = {0xFE, kEscape};
+  for (const HandChunk& chunk : chunks) {
+    BitWriter writer;
+    for (const unsigned code : chunk.codes) writer.write(code, 9);
+    const Bytes codes = writer.finish();
+    push16(out, static_cast<unsigned>(chunk.afterRuns) | 0x8000u);
+    push16(out, static_cast<unsigned>(codes.size() + 4));
+    out.insert(out.end(), codes.begin(), codes.end());
+  }
+  return out;
+}
+
 Bytes compressZlib(const Bytes& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   Bytes out(size);

@@ -26,6 +26,15 @@ struct LzwStats {
 
 Bytes compressLzw1(const Bytes& data, LzwStats* stats = nullptr, std::uint8_t volume = 0xFE);
 Bytes compressLzw2(const Bytes& data, LzwStats* stats = nullptr, std::uint8_t volume = 0xFE);
+// One 4,096-byte chunk after ShrinkIt's run-length pass (escape 0xDB).
+Bytes runLengthEncoded(const Bytes& chunk);
+// An LZW/2 thread from codes chosen by hand, every code 9 bits wide: one
+// LZW chunk per entry, each giving its length after the run-length pass.
+struct HandChunk {
+  std::size_t afterRuns = 0;
+  std::vector<unsigned> codes;
+};
+Bytes lzw2FromCodes(const std::vector<HandChunk>& chunks);
 Bytes compressZlib(const Bytes& data);
 Bytes compressBzip2(const Bytes& data);
 // Compresses with the thread format (0 stored, 2 LZW/1, 3 LZW/2, 6 deflate, 7 bzip2).
