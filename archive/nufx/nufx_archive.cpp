@@ -21,7 +21,6 @@ constexpr std::uint16_t kNewestRecordVersion = 3;
 constexpr std::size_t kThreadHeaderSize = 16;
 constexpr std::size_t kBinaryIIHeaderSize = 128;
 constexpr std::size_t kSelfExtractorSize = 12005;
-constexpr std::size_t kOptionListSizeAt = 0x38;
 
 // Thread classes and kinds.
 constexpr std::uint16_t kClassData = 2;
@@ -183,10 +182,10 @@ std::optional<std::size_t> RecordReader::read(std::size_t at) {
   record.created = dateAt(bytes_, at + 0x20);
   record.modified = dateAt(bytes_, at + 0x28);
   record.archived = dateAt(bytes_, at + 0x30);
-  // Version 1 and later keep a GS/OS option list at 0x38; old writers gave
-  // sizes past the room the attribute count leaves. Nothing in it is used,
-  // and the name length's place does not depend on it.
-  (void)kOptionListSizeAt;
+  // Version 1 and later keep a GS/OS option list at 0x38, and old writers
+  // gave it sizes past the room the attribute count leaves. Nothing in it
+  // is used, and the name length sits at the attribute count whatever the
+  // list's size says, so a wrong size cannot move anything.
 
   const std::size_t threadsEnd = threadsAt + threadCount * kThreadHeaderSize;
   const std::uint16_t storedCrc = little16(bytes_, at + 0x04);
