@@ -3,7 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # host <- compress <- image <- fs/<file system> <- fs <- archive <- report
 # <- extract (with convert) <- app. A file system's folder knows the face's
 # headers in fs/ but no other file system; an archive format's folder
-# (archive/<format>/) knows the layers up to archive/ but no other format.
+# knows archive/ and everything below it, but no other archive format; only
+# archive/ itself knows its formats, as only fs/ knows its file systems.
 # Run as: cmake -DSOURCE_DIR=<root> -P tests/layering.cmake
 set(below_fs host compress image fs)
 set(allowed_host host)
@@ -18,7 +19,7 @@ set(allowed_app ${below_fs} archive report convert extract app)
 
 # The layer a path names: a file system's own folder, or the first folder.
 function(layer_of path out)
-  if(path MATCHES "^(fs|archive)/([a-z_0-9]+)/")
+  if(path MATCHES "^(fs|archive)/([a-z0-9_]+)/")
     set(${out} "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}" PARENT_SCOPE)
   else()
     string(REGEX REPLACE "^([a-z_]+)/.*" "\\1" folder "${path}")
@@ -50,7 +51,7 @@ foreach(layer ${layers})
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
     foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"([a-z_0-9/]+)/[^/]*\".*" "\\1/" path "${line}")
+      string(REGEX REPLACE "^#include \"([a-z0-9_/]+)/[^/]*\".*" "\\1/" path "${line}")
       layer_of("${path}" included)
       if(NOT included IN_LIST allowed_${layer})
         string(APPEND wrong "  ${source}: ${line}\n")
