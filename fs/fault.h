@@ -33,6 +33,7 @@ enum class FaultKind : std::uint8_t {
   BlockUnreadable,         // the image could not give block `block`
   UnknownStorageType,      // the entry in `block` has storage type `value`
   ForksUnreadable,         // the extended key block `block` does not describe two forks
+  VolumeCutShort,          // the image holds `value` of the volume's `needed` blocks
 };
 
 enum class Severity : std::uint8_t {

@@ -94,7 +94,7 @@ bool readSectorDumpInPlace(const ImageLoad& load, InputFile& stream, std::int64_
   return true;
 }
 
-// A file of whole blocks whose volume the probe takes, read block by block
+// A file of blocks whose volume the probe takes, read block by block
 // from where it lies: a block image of any name, or the blocks of a 2IMG in
 // ProDOS order that no 5.25-inch disk fills. True when it was taken.
 bool takenAsBlocks(const ImageLoad& load, std::int64_t size) {
@@ -110,8 +110,9 @@ bool takenAsBlocks(const ImageLoad& load, std::int64_t size) {
     area = twoImgBlockArea(start, static_cast<std::uint64_t>(size));
     if (area && area->blocks == kDiskImageSize / kBlockSize) return false;  // the 5.25-inch way reads it
     name = "2IMG";
-  } else if (size % static_cast<std::int64_t>(kBlockSize) == 0 &&
-             static_cast<std::uint64_t>(size) <= kLargestBlockImage) {
+  } else if (static_cast<std::uint64_t>(size) / kBlockSize <= kLargestBlockImage / kBlockSize) {
+    // Whole blocks; the part of a last block that a file cut short keeps is
+    // no block.
     area = TwoImgBlocks{0, static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) / kBlockSize)};
   }
   if (!area) return false;

@@ -171,6 +171,8 @@ std::string_view faultName(FaultKind kind) {
       return "unknown_storage_type";
     case FaultKind::ForksUnreadable:
       return "forks_unreadable";
+    case FaultKind::VolumeCutShort:
+      return "volume_cut_short";
   }
   return "unknown";
 }

@@ -137,6 +137,10 @@ void wordFault(Message& message, const Fault& fault, std::string_view entryName)
       message << withoutTrailingBlanks(entryName) << " (its entry in directory block $" << BlockHex{fault.block}
               << ") has storage type $" << Hex{fault.value} << ", which is no file's.";
       break;
+    case FaultKind::VolumeCutShort:
+      message << "The image holds " << Decimal{fault.value} << " of the volume's " << Decimal{fault.needed}
+              << " blocks: it is cut short, and the blocks past its end cannot be read.";
+      break;
     case FaultKind::ForksUnreadable:
       message << withoutTrailingBlanks(entryName) << ": the extended key block $" << BlockHex{fault.block}
               << " does not describe a data fork and a resource fork.";

@@ -296,7 +296,8 @@ TEST(ProdosRuns, DamagedVolumesSayWhatIsWrongAndKeepGoingReadsTheRest) {
   pd::setIndexPointer(offVolume, offVolume.placed.at("Sapling.Bin").keyBlock, 3, 5000);
   pd::BuiltVolume loop = built;
   pd::setNextLink(loop, 5, 3);  // the volume directory's last block leads back to its second
-  Bytes cut = pd::buildVolume(pd::everyKindOfFile(1600)).image;
+  const pd::VolumeLayout large = pd::everyKindOfFile(1600);
+  Bytes cut = pd::buildVolume(large).image;
   cut.resize(800 * 512);
   std::map<std::string, Bytes> allButSapling = builtFiles(layout);
   allButSapling.erase("Sapling.Bin");
@@ -311,9 +312,12 @@ TEST(ProdosRuns, DamagedVolumesSayWhatIsWrongAndKeepGoingReadsTheRest) {
       {"directory loop", loop.image,
        "The directory chain comes back to block $0003, which was already read; the directory ends here.\n",
        builtFiles(layout)},
-      // The volume directory says 1,600 blocks, the file holds 800: today's refusal by size.
-      {"image shorter than the volume", cut, "File \"V.PO\" isn't a disk image, its size is 409600, not 143360.\n",
-       {}},
+      // The volume directory says 1,600 blocks, the file holds 800, every file among them:
+      // read as far as it goes, and the run fails.
+      {"image shorter than the volume", cut,
+       "The image holds 800 of the volume's 1600 blocks: it is cut short, and the blocks past its end cannot be "
+       "read.\n",
+       builtFiles(large)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,7 +5,7 @@
 
 namespace brackwater::prodos {
 
-bool holdsVolumeDirectory(const BlockSource& source) {
+bool holdsVolumeDirectory(const BlockSource& source, bool mayBeCutShort) {
   const BlockLookup key = source.block(format::kVolumeDirectoryKeyBlock);
   if (key.status != BlockStatus::Read) return false;
   const std::uint8_t* block = key.bytes;
@@ -17,11 +17,12 @@ bool holdsVolumeDirectory(const BlockSource& source) {
   if (header[format::kHeaderEntryLength] != format::kEntryLength) return false;
   if (header[format::kHeaderEntriesPerBlock] != format::kEntriesPerBlock) return false;
   const std::uint32_t total = format::word(header + format::kTotalBlocks);
-  if (total < format::kMinTotalBlocks || total > source.blockCount()) return false;
+  if (total < format::kMinTotalBlocks || (total > source.blockCount() && !mayBeCutShort)) return false;
   const std::uint32_t bitmap = format::word(header + format::kBitMapPointer);
   const std::uint32_t bitmapBlocks =
       (total + format::kBlocksPerBitmapBlock - 1) / format::kBlocksPerBitmapBlock;
-  return bitmap > format::kVolumeDirectoryKeyBlock && bitmap + bitmapBlocks <= total;
+  return bitmap > format::kVolumeDirectoryKeyBlock && bitmap + bitmapBlocks <= total &&
+         bitmap + bitmapBlocks <= source.blockCount();
 }
 
 DumpOrders volumeDirectoryOrders(std::span<const std::uint8_t> dump) {

@@ -13,7 +13,10 @@ namespace brackwater::prodos {
 // Block 2 has previous pointer 0, a $F header with a name of 1-15
 // characters, entries of $27 bytes 13 to a block, a total of 7 to the blocks
 // the image holds, and a bitmap that fits after block 2 inside the volume.
-bool holdsVolumeDirectory(const BlockSource& source);
+// With `mayBeCutShort`, a volume whose total passes the blocks the image
+// holds is taken too, as long as its bitmap lies inside the image: an image
+// file cut short, read as far as it goes.
+bool holdsVolumeDirectory(const BlockSource& source, bool mayBeCutShort = false);
 
 // For a 140 KB dump, which sector orders put a volume directory key block
 // in block 2. Both or neither can hold; the caller decides by the name then.

@@ -551,6 +551,14 @@ bool ProdosVolume::walkDepthFirst(std::int32_t owner, VolumeEntryStep step) {
 }
 
 bool ProdosVolume::walk(VolumeEntryStep step) {
+  // An image cut short is read as far as it goes, and the run says so and fails.
+  const bool cutShort = source_->blockCount() < tree_.volume.totalBlocks;
+  if (cutShort) {
+    Fault fault{FaultKind::VolumeCutShort, Severity::Note};
+    fault.value = source_->blockCount();
+    fault.needed = tree_.volume.totalBlocks;
+    events_.fault(fault);
+  }
   reportDirectoryFaults();
   if (deletedWanted_) placeDeletedEntries();
   bool walked = true;
@@ -560,7 +568,7 @@ bool ProdosVolume::walk(VolumeEntryStep step) {
     showDirectoryBlocks(-1);
     walked = walkDepthFirst(-1, step);
   }
-  return walked && directoriesWhole_;
+  return walked && directoriesWhole_ && !cutShort;
 }
 
 namespace {
@@ -740,9 +748,9 @@ VolumeSummary summaryOf(const ProdosVolume& volume) {
 }
 
 std::unique_ptr<ProdosVolume> openOn(std::unique_ptr<prodos::BlockSource> source, Geometry geometry,
-                                     VolumeEvents& events) {
-  if (!prodos::holdsVolumeDirectory(*source)) return nullptr;
-  std::optional<prodos::Tree> tree = prodos::readTree(*source);
+                                     VolumeEvents& events, bool mayBeCutShort) {
+  if (!prodos::holdsVolumeDirectory(*source, mayBeCutShort)) return nullptr;
+  std::optional<prodos::Tree> tree = prodos::readTree(*source, mayBeCutShort);
   if (!tree) return nullptr;
   auto volume = std::make_unique<ProdosVolume>(std::move(source), std::move(*tree), geometry, events);
   events.volumeRead(summaryOf(*volume));
@@ -752,11 +760,12 @@ std::unique_ptr<ProdosVolume> openOn(std::unique_ptr<prodos::BlockSource> source
 }  // namespace
 
 std::unique_ptr<ProdosVolume> openProdosVolume(const DiskImage& image, VolumeEvents& events) {
-  return openOn(std::make_unique<prodos::DiskImageBlocks>(image), image.geometry(), events);
+  return openOn(std::make_unique<prodos::DiskImageBlocks>(image), image.geometry(), events, false);
 }
 
 std::unique_ptr<ProdosVolume> openProdosVolume(const BlockImage& image, VolumeEvents& events) {
-  return openOn(std::make_unique<prodos::BlockImageBlocks>(image), Geometry{}, events);
+  // A file of blocks may be cut short; a disk of tracks always holds them all.
+  return openOn(std::make_unique<prodos::BlockImageBlocks>(image), Geometry{}, events, true);
 }
 
 bool holdsProdosVolume(const DiskImage& image) {
@@ -780,7 +789,7 @@ bool holdsProdosVolume(const DiskImage& image) {
 }
 
 bool holdsProdosVolume(const BlockImage& image) {
-  return prodos::holdsVolumeDirectory(prodos::BlockImageBlocks(image));
+  return prodos::holdsVolumeDirectory(prodos::BlockImageBlocks(image), true);
 }
 
 }  // namespace brackwater

@@ -214,8 +214,8 @@ void TreeWalk::readForks(Entry& entry, std::int32_t index) {
 
 }  // namespace
 
-std::optional<Tree> readTree(const BlockSource& source) {
-  if (!holdsVolumeDirectory(source)) return std::nullopt;
+std::optional<Tree> readTree(const BlockSource& source, bool mayBeCutShort) {
+  if (!holdsVolumeDirectory(source, mayBeCutShort)) return std::nullopt;
   const std::uint8_t* key = source.block(format::kVolumeDirectoryKeyBlock).bytes;
   const std::uint8_t* header = key + format::kFirstEntry;
   Tree tree;

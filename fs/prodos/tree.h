@@ -86,7 +86,8 @@ struct Tree {
   std::string joinedPathOf(std::size_t entry) const;  // joined by '/'
 };
 
-// Nothing when block 2 is not a volume directory key block.
-std::optional<Tree> readTree(const BlockSource& source);
+// Nothing when block 2 is not a volume directory key block (see
+// holdsVolumeDirectory for `mayBeCutShort`).
+std::optional<Tree> readTree(const BlockSource& source, bool mayBeCutShort = false);
 
 }  // namespace brackwater::prodos
