@@ -3,6 +3,7 @@
 #include <span>
 
 #include "app/command_line.h"
+#include "archive/archive.h"
 #include "app/usage_text.h"
 #include "extract/exporter.h"
 #include "extract/printshop_exporter.h"
@@ -27,6 +28,8 @@ constinit DiskImage diskImage;
 ContainerTracks containerTracks;
 // A volume of 512-byte blocks, read block by block.
 BlockImage blockImage;
+// The archives met among the containers; an archive of files stays here.
+Archives archives;
 
 // What a run says after naming a volume it does not read.
 constexpr std::string_view kVolumesRead = "only DOS 3.3, DOS 3.2 and ProDOS volumes are read.";
@@ -135,6 +138,8 @@ bool processDeletedEntry(Extraction& run, VolumeEntry& entry) {
 
 namespace {
 
+bool readVolume(const RunSettings& settings, Extraction& run, std::unique_ptr<Volume> volume);
+
 bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files, StreamSlots& slots) {
   DiskImage& image = diskImage;
   Extraction run{settings, events, files, slots};
@@ -145,7 +150,11 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   ImageLoad load{settings.imageName, files, events, slots, containerTracks, &catalogOrderJudge()};
   load.blockProbe = &blockVolumeProbe();
   load.blocks = &blockImage;
+  load.archives = &archives;
+  bool archiveOfFiles = false;
+  load.archiveOfFiles = &archiveOfFiles;
   if (!loadDiskImage(load, image, run.output.imageIdentity)) return false;
+  if (archiveOfFiles) return readVolume(settings, run, archives.filesVolume(events));
   // A container may hold something else than a volume read here: say what,
   // once. (A 143,360-byte file, a ProDOS-order dump too, keeps the VTOC
   // check's own messages, and then says what it holds.)
@@ -169,6 +178,12 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
     }
     return false;
   }
+  return readVolume(settings, run, std::move(volume));
+}
+
+// Every entry of the volume through the run's steps, then the health check.
+bool readVolume(const RunSettings& settings, Extraction& run, std::unique_ptr<Volume> volume) {
+  RunEvents& events = run.events;
   volume->setWalkOrder(settings.json ? Volume::WalkOrder::DepthFirst : Volume::WalkOrder::DirectoryByDirectory);
   volume->setDeletedWanted(settings.showDeleted);
   volume->setAllocatedBlocksWanted(settings.keepTail);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "image/disk_image.h"
 
@@ -34,6 +35,10 @@ enum class FaultKind : std::uint8_t {
   UnknownStorageType,      // the entry in `block` has storage type `value`
   ForksUnreadable,         // the extended key block `block` does not describe two forks
   VolumeCutShort,          // the image holds `value` of the volume's `needed` blocks
+  // Archives of files (NuFX, Binary II): `detail` says what the archive's
+  // reader found.
+  ArchiveRecordDamaged,    // a record whose fork fails its checks: nothing of it is written
+  ArchiveDamaged,          // the archive itself: the records after it cannot be found, or it ends early
 };
 
 enum class Severity : std::uint8_t {
@@ -49,6 +54,7 @@ struct Fault {
   std::uint32_t needed = 0;     // what it should say
   SectorStatus status = SectorStatus::Read;  // why a sector could not be read
   std::uint32_t block = 0;      // the block it concerns, on a volume of blocks
+  std::string_view detail{};    // archives: the reader's own words, valid while the fault is reported
 };
 
 }  // namespace brackwater

@@ -97,6 +97,10 @@ struct FileEntry {
   bool isResourceFork = false;    // these facts are of the resource fork, written byte for byte
   DateStamp created;
   DateStamp modified;
+  // Records of an archive of files: how the fork is stored.
+  bool archived = false;
+  std::string_view compression;     // "LZW/2", "uncompressed" (text of static storage)
+  std::uint32_t compressedSize = 0;
 
   // Known once the file is opened.
   bool opened = false;        // its places on the volume were read

@@ -22,6 +22,9 @@ struct VolumeSummary {
   std::string_view volumeName;    // ProDOS: the volume directory's name
   std::uint32_t totalBlocks = 0;
   std::uint32_t freeBlocks = 0;   // what the volume bitmap counts as free
+  // Archives of files (NuFX, Binary II): their records.
+  bool archive = false;
+  std::uint32_t records = 0;
 };
 
 // One step of reading a volume, for a verbose run to show: which
@@ -50,6 +53,9 @@ struct DirectoryListing {
   std::string_view path;  // "/VOLUME/SUB"
   std::uint32_t freeBlocks = 0;
   std::uint32_t totalBlocks = 0;
+  // An archive of files has no blocks: its folders count their records.
+  bool archive = false;
+  std::uint32_t files = 0;
 };
 
 // What reading a volume reports as it goes: its faults, and the steps that a

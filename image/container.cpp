@@ -243,10 +243,8 @@ bool Container::decodeSector(int track, int sector, std::uint8_t* into, SectorSt
 
 bool namesProdosOrder(std::string_view fileName) { return endsWithIgnoringCase(fileName, ".po"); }
 
-namespace {
-
-// The blocks a gzip stream inflated to, when they hold a volume the probe
-// takes: a 2IMG in ProDOS order, or a block image of whole blocks.
+// The blocks a gzip stream or an archive gave, when they hold a volume the
+// probe takes: a 2IMG in ProDOS order, or a block image of whole blocks.
 std::optional<TwoImgBlocks> blockAreaTaken(std::span<const std::uint8_t> bytes, const BlockVolumeProbe& probe) {
   std::optional<TwoImgBlocks> area;
   if (hasTwoImgSignature(bytes)) {
@@ -261,11 +259,24 @@ std::optional<TwoImgBlocks> blockAreaTaken(std::span<const std::uint8_t> bytes, 
   return area;
 }
 
+namespace {
+
+ContainerOpening archiveOpening(std::vector<std::uint8_t> bytes, bool gzipped) {
+  ContainerOpening opening;
+  opening.outcome = ContainerOpening::Outcome::Archive;
+  opening.archiveBytes = std::move(bytes);
+  opening.archiveGzipped = gzipped;
+  return opening;
+}
+
 }  // namespace
 
 ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_view fileName,
-                               const BlockVolumeProbe* probe) {
+                               const BlockVolumeProbe* probe, const ImageArchives* archives) {
   if (fileBytes.size() == kDos33DumpBytes || !hasGzipSignature(fileBytes)) {
+    if (archives != nullptr && fileBytes.size() != kDos33DumpBytes && archives->recognises(fileBytes)) {
+      return archiveOpening(std::move(fileBytes), false);
+    }
     return ContainerRecogniser::recognise(std::move(fileBytes), fileName, fileName, false);
   }
   Inflation inflation = inflateGzip(fileBytes);
@@ -280,6 +291,9 @@ ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_
   std::string_view nameForOrder = fileName;
   if (endsWithIgnoringCase(nameForOrder, ".gz")) nameForOrder.remove_suffix(3);
   const std::size_t inflatedSize = inflation.bytes.size();
+  if (archives != nullptr && archives->recognises(inflation.bytes)) {
+    return archiveOpening(std::move(inflation.bytes), true);
+  }
   if (probe != nullptr && inflatedSize != kDos33DumpBytes) {
     if (std::optional<TwoImgBlocks> area = blockAreaTaken(inflation.bytes, *probe)) {
       ContainerOpening opening;

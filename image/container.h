@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "image/block_image.h"
+#include "image/image_archives.h"
 #include "image/nibble_track.h"
+#include "image/two_img.h"
 #include "image/sector_status.h"
 #include "image/woz.h"
 
@@ -89,7 +91,7 @@ class Container {
 };
 
 struct ContainerOpening {
-  enum class Outcome { Opened, NotRecognised, Refused, Blocks } outcome = Outcome::NotRecognised;
+  enum class Outcome { Opened, NotRecognised, Refused, Blocks, Archive } outcome = Outcome::NotRecognised;
   std::optional<Container> container;  // when Opened
   // When Blocks: a gzipped block image whose blocks the probe took: the
   // inflated bytes, where the blocks start, how many, and what held them.
@@ -97,6 +99,9 @@ struct ContainerOpening {
   std::size_t blockOffset = 0;
   std::uint32_t blockCount = 0;
   std::string blockContainer;
+  // When Archive: the archive's bytes (inflated, if they were gzipped).
+  std::vector<std::uint8_t> archiveBytes;
+  bool archiveGzipped = false;
   // When Refused: one line, no newline, naming the file, what it is and the
   // header field or chunk that stops it.
   std::string refusal;
@@ -114,7 +119,13 @@ bool namesProdosOrder(std::string_view fileName);
 // ".gz" left off the name for the ".po" rule.
 // With a probe, a gzipped file that inflates to blocks the probe takes (a
 // ProDOS-order image of any size, alone or in a 2IMG) opens as Blocks.
+// With archives, a file (or what a gzip file inflates to) that they
+// recognise opens as Archive, before any rule of size.
 ContainerOpening openContainer(std::vector<std::uint8_t> fileBytes, std::string_view fileName,
-                               const BlockVolumeProbe* probe = nullptr);
+                               const BlockVolumeProbe* probe = nullptr, const ImageArchives* archives = nullptr);
+
+// Where the blocks of a block image or a ProDOS-order 2IMG held in `bytes`
+// lie, when the probe takes their volume.
+std::optional<TwoImgBlocks> blockAreaTaken(std::span<const std::uint8_t> bytes, const BlockVolumeProbe& probe);
 
 }  // namespace brackwater

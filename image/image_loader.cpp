@@ -1,7 +1,11 @@
 #include "image/image_loader.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <string>
 
+#include "host/bounded_text.h"
 #include "image/prodos_order.h"
 #include "image/sector_order.h"
 #include "image/two_img.h"
@@ -130,6 +134,9 @@ bool takenAsBlocks(const ImageLoad& load, std::int64_t size) {
 // Any other file: read whole, recognised by its content or size, and its
 // sectors put in DOS order, at once for sector dumps and track by track as
 // needed for nibble and bit-stream images.
+bool openImageBytes(const ImageLoad& load, std::vector<std::uint8_t> bytes, std::string_view fileName,
+                    DiskImage& image, int depth);
+
 bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, DiskImage& image) {
   if (size > kLargestContainer) return fail(load, LoadFailure::WrongSize, size);
   bool handled = false;
@@ -147,8 +154,102 @@ bool readContainer(const ImageLoad& load, InputFile& stream, std::int64_t size, 
     if (stream.read(bytes.data() + done, wanted) != wanted) return fail(load, LoadFailure::CannotRead);
     done += wanted;
   }
+  return openImageBytes(load, std::move(bytes), load.imageName, image, 0);
+}
+
+// How deep archives may nest (a zip of a gzip of a NuFX archive of a disk).
+constexpr int kDeepestArchive = 4;
+
+// A 143,360-byte disk an archive held: read in the order its name (or, for
+// bare blocks, ProDOS) gives, turned when its catalog says so.
+bool readInnerDump(const ImageLoad& load, std::span<const std::uint8_t> bytes, bool prodosOrder, DiskImage& image) {
+  if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
+  image.reset(kDos33Geometry);
+  if (prodosOrder) {
+    for (int track = 0; track < kDos33Geometry.tracks; ++track) {
+      const std::size_t trackStart = static_cast<std::size_t>(track) * 16 * kSectorSize;
+      for (std::size_t position = 0; position < 16; ++position) {
+        std::copy_n(bytes.data() + trackStart + position * kSectorSize, kSectorSize,
+                    image.bytes() + trackStart + kProdosPositionOfDosSector[position] * kSectorSize);
+      }
+    }
+  } else {
+    std::copy_n(bytes.data(), kDiskImageSize, image.bytes());
+  }
+  load.tracks.wholeDump = true;
+  load.tracks.name = prodosOrder ? "ProDOS-order dump" : "DOS-order dump";
+  if (orderChangedByCatalog(load, image, prodosOrder)) {
+    prodosOrder = !prodosOrder;
+    load.tracks.name = prodosOrder ? "ProDOS-order dump" : "DOS-order dump";
+  }
+  load.events.containerLoaded(load.tracks.name, prodosOrder ? "ProDOS order" : "DOS order", 0);
+  return true;
+}
+
+// What an archive (or a gzip stream around one) held.
+bool openArchive(const ImageLoad& load, ContainerOpening opening, std::string_view fileName, DiskImage& image,
+                 int depth) {
+  if (load.archives == nullptr) return fail(load, LoadFailure::WrongSize, 0);
+  if (opening.archiveGzipped) load.events.layerOpened("gzip", fileName, false);
+  std::string name(fileName);
+  if (opening.archiveGzipped && name.size() > 3 && name[name.size() - 3] == '.' &&
+      std::tolower(static_cast<unsigned char>(name[name.size() - 2])) == 'g' &&
+      std::tolower(static_cast<unsigned char>(name.back())) == 'z') {
+    name.resize(name.size() - 3);
+  }
+  const std::int64_t size = static_cast<std::int64_t>(opening.archiveBytes.size());
+  ArchiveUnwrapping inside = load.archives->unwrap(std::move(opening.archiveBytes), name);
+  if (inside.holds == ArchiveUnwrapping::Holds::Refused) return fail(load, LoadFailure::Refused, size, inside.refusal);
+  load.events.layerOpened(inside.format, name, inside.holds == ArchiveUnwrapping::Holds::Files);
+  for (const std::string& note : inside.notes) load.events.containerNote(note);
+  if (inside.holds == ArchiveUnwrapping::Holds::Files) {
+    if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
+    if (load.archiveOfFiles != nullptr) *load.archiveOfFiles = true;
+    return true;
+  }
+  if (depth + 1 >= kDeepestArchive) {
+    Message line;
+    line << "The archive \"" << name << "\" holds archives nested deeper than " << std::to_string(kDeepestArchive)
+         << ", which are not unpacked.";
+    return fail(load, LoadFailure::Refused, size, line.view());
+  }
+  const std::size_t innerSize = inside.disk.size();
+  if (innerSize == kDiskImageSize) {
+    return readInnerDump(load, inside.disk, inside.bareBlocks || namesProdosOrder(inside.diskName), image);
+  }
+  if (load.blockProbe != nullptr && load.blocks != nullptr) {
+    std::optional<TwoImgBlocks> area = blockAreaTaken(inside.disk, *load.blockProbe);
+    // A 2IMG of a 140 KB disk goes the container's way, as its file would.
+    if (area && !(area->blocks == kDiskImageSize / kBlockSize && hasTwoImgSignature(inside.disk))) {
+      if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
+      std::string_view held = hasTwoImgSignature(inside.disk) ? "2IMG" : "block image";
+      if (load.blockContainer != nullptr) *load.blockContainer = held;
+      load.blocks->holdBytes(std::move(inside.disk), area->dataOffset, area->blocks);
+      load.events.containerLoaded(held, "ProDOS order", 0);
+      return true;
+    }
+  }
+  if (inside.bareBlocks) {
+    Message line;
+    line << "The disk image in the archive \"" << name << "\" holds " << std::to_string(innerSize / kBlockSize)
+         << " blocks, with no volume this program reads.";
+    return fail(load, LoadFailure::Refused, size, line.view());
+  }
+  return openImageBytes(load, std::move(inside.disk), inside.diskName, image, depth + 1);
+}
+
+// The bytes of an image file, or of one an archive held, `fileName`:
+// recognised by their content or size, and their sectors put in DOS order,
+// at once for sector dumps and track by track as needed for nibble and
+// bit-stream images.
+bool openImageBytes(const ImageLoad& load, std::vector<std::uint8_t> bytes, std::string_view fileName,
+                    DiskImage& image, int depth) {
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
   ContainerOpening opening =
-      openContainer(std::move(bytes), load.imageName, load.blocks != nullptr ? load.blockProbe : nullptr);
+      openContainer(std::move(bytes), fileName, load.blocks != nullptr ? load.blockProbe : nullptr, load.archives);
+  if (opening.outcome == ContainerOpening::Outcome::Archive) {
+    return openArchive(load, std::move(opening), fileName, image, depth);
+  }
   if (opening.outcome == ContainerOpening::Outcome::Blocks) {
     if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
     load.blocks->holdBytes(std::move(opening.blockBytes), opening.blockOffset, opening.blockCount);

@@ -10,6 +10,7 @@
 #include "image/block_image.h"
 #include "image/container.h"
 #include "image/disk_image.h"
+#include "image/image_archives.h"
 #include "image/load_events.h"
 
 namespace brackwater {
@@ -65,6 +66,11 @@ struct ImageLoad {
   BlockImage* blocks = nullptr;
   // What the blocks came in, for a verbose run: "block image", "2IMG".
   std::string* blockContainer = nullptr;
+  // When set, archives (and gzip files around them) are recognised among
+  // the containers; a disk image inside one is read as the file would be,
+  // and an archive of files is left with them, `archiveOfFiles` set.
+  ImageArchives* archives = nullptr;
+  bool* archiveOfFiles = nullptr;
 };
 
 // Files larger than this are no disk image of any kind read here.

@@ -31,6 +31,15 @@ class LoadEvents {
   // After a load from a container other than a plain dump: what it was, and
   // how many sectors it could not give (-1: not counted).
   virtual void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) = 0;
+  // The file (or what an outer layer held) is an archive, or a gzip stream
+  // around one: `format` ("gzip", "NuFX", "Binary II", "DiskCopy 4.2",
+  // "zip") of the file `fileName`, outermost first; `holdsFiles` for the
+  // archive whose records are the volume read, rather than a disk image.
+  virtual void layerOpened(std::string_view format, std::string_view fileName, bool holdsFiles) {
+    (void)format;
+    (void)fileName;
+    (void)holdsFiles;
+  }
   // After containerLoaded, in a run that wants the steps, when some sectors
   // were read only by passing over epilogues other than DE AA.
   virtual void sectorsReadLeniently(int /*sectors*/) {}

@@ -173,6 +173,10 @@ std::string_view faultName(FaultKind kind) {
       return "forks_unreadable";
     case FaultKind::VolumeCutShort:
       return "volume_cut_short";
+    case FaultKind::ArchiveRecordDamaged:
+      return "archive_record_damaged";
+    case FaultKind::ArchiveDamaged:
+      return "archive_damaged";
   }
   return "unknown";
 }
@@ -247,9 +251,24 @@ void JsonRenderer::writeImage() {
   document_.boolean("loaded", image.loaded);
   std::int64_t size = image.size;
   // Only a file of exactly 143,360 bytes is read as a plain sector dump.
-  if (size < 0 && image.loaded && !image.containerKnown) size = static_cast<std::int64_t>(kDiskImageSize);
+  if (size < 0 && image.loaded && !image.containerKnown && image.layers == 0) size = static_cast<std::int64_t>(kDiskImageSize);
   if (size >= 0) document_.number("size", size);
-  if (image.loaded) {
+  if (image.loaded && image.layers > 0) {
+    // Archives (and gzip around them) from the outside in, then what the
+    // innermost held when it was a container of its own.
+    const bool inner = image.containerKnown && image.container.view() != image.layerNames[image.layers - 1].view();
+    const std::size_t count = image.layers + (inner ? 1 : 0);
+    if (count == 1) {
+      document_.string("container", image.layerNames[0].view());
+    } else {
+      document_.beginArray("container");
+      for (std::size_t i = 0; i < image.layers; ++i) document_.string(image.layerNames[i].view());
+      if (inner) document_.string(image.container.view());
+      document_.end();
+    }
+    if (image.containerKnown) document_.string("sector_order", image.order.view());
+    if (image.orderFromCatalog) document_.boolean("order_from_catalog", true);
+  } else if (image.loaded) {
     document_.string("container",
                      image.containerKnown ? image.container.view() : std::string_view("DOS-order dump"));
     document_.string("sector_order",
@@ -260,7 +279,9 @@ void JsonRenderer::writeImage() {
   }
   if (image.volumeKnown) {
     document_.string("file_system", image.fileSystem.view());
-    if (image.blocks) {
+    if (image.archive) {
+      document_.number("records", image.records);
+    } else if (image.blocks) {
       // A volume of blocks has tracks only when it fills a disk of tracks
       // and sectors (a 140 KB disk, two sectors a block); a block image has
       // none. The VTOC's fields have no counterpart.
@@ -382,6 +403,10 @@ void JsonRenderer::writeBlockEntryHead(const FileEntry& facts) {
   if (facts.created.present) document_.string("created", isoMinute(facts.created).view());
   if (facts.modified.present) document_.string("modified", isoMinute(facts.modified).view());
   document_.boolean("locked", facts.locked);
+  if (facts.archived && !facts.directory) {
+    document_.string("compression", facts.compression);
+    document_.number("compressed_size", facts.compressedSize);
+  }
 }
 
 // The aux type, once it is known: some file systems keep it in the file's
@@ -710,6 +735,19 @@ void JsonRenderer::containerLoaded(std::string_view container, std::string_view 
   image_.unreadableSectors = unreadableSectors;
 }
 
+void JsonRenderer::layerOpened(std::string_view format, std::string_view fileName, bool holdsFiles) {
+  steps_.layerOpened(format, fileName, holdsFiles);
+  if (image_.layers < image_.layerNames.size()) {
+    image_.layerNames[image_.layers].clear();
+    image_.layerNames[image_.layers] << format;
+    ++image_.layers;
+  }
+  if (holdsFiles) {
+    loading_ = false;
+    image_.loaded = true;
+  }
+}
+
 void JsonRenderer::sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
                                      int namedEntries) {
   steps_.sectorOrderChosen(namedOrder, chosenOrder, chosenEntries, namedEntries);
@@ -738,6 +776,8 @@ void JsonRenderer::volumeRead(const VolumeSummary& summary) {
   image_.volumeKnown = true;
   image_.fileSystem = BoundedText<16>(summary.fileSystem);
   image_.blocks = summary.totalBlocks > 0;
+  image_.archive = summary.archive;
+  image_.records = summary.records;
   image_.volumeName = BoundedText<16>(summary.volumeName);
   image_.totalBlocks = summary.totalBlocks;
   image_.freeBlocks = summary.freeBlocks;

@@ -22,6 +22,7 @@ class JsonRenderer final : public RunEvents {
   void loadStep(LoadStep step) override;
   void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) override;
   void containerNote(std::string_view note) override;
+  void layerOpened(std::string_view format, std::string_view fileName, bool holdsFiles) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
   void sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,
                          int namedEntries) override;
@@ -79,10 +80,15 @@ class JsonRenderer final : public RunEvents {
     BoundedText<160> order;
     int unreadableSectors = 0;
     bool orderFromCatalog = false;  // against the order the file's name gives
+    // Archives and gzip files around the image, outermost first.
+    std::array<BoundedText<16>, 8> layerNames{};
+    std::size_t layers = 0;
     bool volumeKnown = false;
     BoundedText<16> fileSystem;
     BoundedText<16> otherVolume;  // a hybrid disk's second file system
     bool blocks = false;          // a volume of blocks (ProDOS)
+    bool archive = false;         // an archive of files
+    std::uint32_t records = 0;
     BoundedText<16> volumeName;
     std::uint32_t totalBlocks = 0;
     std::uint32_t freeBlocks = 0;

@@ -145,6 +145,12 @@ void wordFault(Message& message, const Fault& fault, std::string_view entryName)
       message << withoutTrailingBlanks(entryName) << ": the extended key block $" << BlockHex{fault.block}
               << " does not describe a data fork and a resource fork.";
       break;
+    case FaultKind::ArchiveRecordDamaged:
+      message << "The archive's record " << fault.detail << "; nothing of it is written.";
+      break;
+    case FaultKind::ArchiveDamaged:
+      message << "The archive is damaged: " << fault.detail << ".";
+      break;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fs/dos/quiet_volume_events.h"
-#include "fs/prodos/file_types.h"
+#include "fs/file_types.h"
 #include "fs/prodos/prodos_volume.h"
 #include "tests/prodos_builder.h"
 

@@ -67,6 +67,15 @@ void TextRenderer::containerLoaded(std::string_view container, std::string_view 
   console_.write(message.view());
 }
 
+void TextRenderer::layerOpened(std::string_view format, std::string_view fileName, bool holdsFiles) {
+  if (!verbose_) return;
+  Message message;
+  std::string_view kind = format == "gzip" ? " file" : format == "DiskCopy 4.2" ? " image" : " archive";
+  message << '"' << fileName << "\" is a " << format << kind;
+  message << (holdsFiles ? "; its records are read as files.\n" : "; what it holds is read.\n");
+  console_.write(message.view());
+}
+
 void TextRenderer::sectorsReadLeniently(int sectors) {
   if (!verbose_) return;
   Message message;
@@ -158,6 +167,11 @@ void TextRenderer::directoryStarted(const DirectoryListing& listing) {
 
 void TextRenderer::directoryEnded(const DirectoryListing& listing) {
   Message message;
+  if (listing.archive) {
+    message << '\n' << "RECORDS: " << Decimal{listing.files} << '\n';
+    console_.write(message.view());
+    return;
+  }
   message << '\n' << prodosCatalogTotals(listing.freeBlocks, listing.totalBlocks).view() << '\n';
   console_.write(message.view());
 }

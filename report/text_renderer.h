@@ -20,6 +20,7 @@ class TextRenderer final : public RunEvents {
   void loadStep(LoadStep step) override;
   void loadFailed(LoadFailure failure, std::int64_t size, std::string_view detail) override;
   void containerNote(std::string_view note) override;
+  void layerOpened(std::string_view format, std::string_view fileName, bool holdsFiles) override;
   void containerLoaded(std::string_view container, std::string_view order, int unreadableSectors) override;
   void sectorsReadLeniently(int sectors) override;
   void sectorOrderChosen(std::string_view namedOrder, std::string_view chosenOrder, int chosenEntries,

@@ -5,7 +5,8 @@
 #include "fs/health_report.h"
 #include "fs/prodos/detection.h"
 #include "fs/prodos/file_reader.h"
-#include "fs/prodos/file_types.h"
+#include "fs/file_types.h"
+#include "fs/host_names.h"
 #include "fs/prodos/fork_walk.h"
 #include "fs/prodos/format.h"
 #include "fs/prodos/image_blocks.h"
@@ -65,45 +66,6 @@ DateStamp stampOf(const prodos::DateTime& stamp) {
   date.hour = stamp.hour;
   date.minute = stamp.minute;
   return date;
-}
-
-// A name as a host file or folder name: the characters a host path cannot
-// hold in a name become '_'. A damaged entry may hold any name: one that
-// would name the folder itself or its parent, or none, is no folder's.
-bool unsafeInHostName(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || c == '/' || c == '\\' || c == ':' || byte == 0x7F;
-}
-
-bool hostSafe(std::string_view name) {
-  return !name.empty() && std::none_of(name.begin(), name.end(), unsafeInHostName);
-}
-
-void appendHostName(PathText& into, std::string_view name, bool folder) {
-  if (folder && (name.empty() || name == "." || name == "..")) {
-    into << (name == ".." ? "__" : "_");
-    return;
-  }
-  if (std::none_of(name.begin(), name.end(), unsafeInHostName)) {
-    into << name;
-    return;
-  }
-  for (char c : name) into << (unsafeInHostName(c) ? '_' : c);
-}
-
-FileKind kindOf(std::uint8_t fileType) {
-  FileKind kind;
-  switch (fileType) {
-    case pf::kTextFileType:
-      kind.text = true;
-      kind.exact = FileKind::Exact::Text;
-      break;
-    case pf::kApplesoftFileType: kind.exact = FileKind::Exact::Applesoft; break;
-    case pf::kIntegerBasicFileType: kind.exact = FileKind::Exact::IntegerBasic; break;
-    case pf::kBinaryFileType: kind.exact = FileKind::Exact::Binary; break;
-    default: break;
-  }
-  return kind;
 }
 
 // The highest block position an index names, and each index block on the way.
@@ -228,7 +190,7 @@ FileEntry fileEntryOf(const EntryFacts& facts) {
   file.hostFolders << facts.folder.hostPath;
   file.nativeType = facts.fileType;
   file.typeLetters = prodos::fileTypeLetters(facts.fileType);
-  file.kind = kindOf(facts.fileType);
+  file.kind = prodos::kindOfFileType(facts.fileType);
   file.fileType = facts.fileType;
   file.auxType = facts.auxType;
   file.sectorCount = facts.blocksUsed;
