@@ -56,6 +56,7 @@ class FilesVolume final : public Volume {
   HealthReport checkHealth() override {
     HealthReport report;
     report.blockVolume = true;
+    report.archive = true;
     return report;
   }
 
@@ -214,13 +215,12 @@ bool FilesVolume::walk(VolumeEntryStep step) {
     open = true;
   }
   if (open) events_.directoryEnded(listing);
-  if (!walked) return false;
   for (const std::string& damage : files_.damage) {
     Fault fault{FaultKind::ArchiveDamaged};
     fault.detail = damage;
     events_.fault(fault);
   }
-  return files_.damage.empty();
+  return walked && files_.damage.empty();
 }
 
 }  // namespace

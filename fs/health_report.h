@@ -129,6 +129,9 @@ struct HealthReport {
   bool blockVolume = false;
   std::uint32_t freeBlocks = 0;
   std::uint32_t totalBlocks = 0;
+  // An archive of files: no blocks, no map; its records' checks were made
+  // as they were read.
+  bool archive = false;
   bool problems() const { return !findings.empty(); }
 };
 

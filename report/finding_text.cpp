@@ -648,6 +648,7 @@ void wordHealthSummary(const HealthReport& report, LineSink emit) {
 void wordHealthReport(const HealthReport& report, LineSink emit) {
   for (const HealthFinding& finding : report.findings) wordFinding(finding, emit);
   wordHealthSummary(report, emit);
+  if (report.archive) return;
   WrappedSentence sentence(emit);
   if (report.blockVolume) {
     sentence.word(number(report.freeBlocks).view()).word(report.freeBlocks == 1 ? "block" : "blocks");

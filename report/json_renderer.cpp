@@ -827,7 +827,8 @@ void JsonRenderer::healthReported(const HealthReport& report) {
 
 void JsonRenderer::writeCheck(const HealthReport& report) {
   document_.beginObject("check");
-  if (report.blockVolume) {
+  if (report.archive) {
+  } else if (report.blockVolume) {
     document_.number("free_blocks", std::int64_t{report.freeBlocks});
     document_.number("total_blocks", std::int64_t{report.totalBlocks});
   } else {
