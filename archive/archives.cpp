@@ -1,11 +1,13 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "archive/binary2/binary2.h"
 #include "archive/diskcopy/diskcopy.h"
 #include "archive/nufx/nufx_archive.h"
+#include "archive/zip/zip.h"
 #include "host/bounded_text.h"
 
 namespace brackwater {
@@ -17,6 +19,12 @@ std::string quoted(std::string_view text) {
   out.push_back('"');
   out.append(text);
   out.push_back('"');
+  return out;
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
   return out;
 }
 
@@ -313,9 +321,68 @@ ArchiveUnwrapping openDiskCopy(std::span<const std::uint8_t> bytes, std::string_
   return out;
 }
 
+// ---- zip.
+
+// The most a zip member may expand to: as much as a gzip file may.
+constexpr std::size_t kZipMemberLimit = std::size_t{32} << 20;
+
+// Members that hold nothing of the disks: folders, and what macOS adds.
+bool incidental(const zip::Member& member) {
+  if (member.directory) return true;
+  std::string_view name = member.name;
+  if (name.starts_with("__MACOSX/")) return true;
+  return leafOf(name) == ".DS_Store";
+}
+
+std::string withThousands(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+ArchiveUnwrapping openZip(std::span<const std::uint8_t> bytes, std::string_view fileName) {
+  zip::Listing listing = zip::listMembers(bytes);
+  if (!listing.ok()) {
+    return refusedWith("zip", joined({"The zip file ", quoted(fileName), " cannot be read: ", listing.fault->words, "."}));
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < listing.members.size(); ++i) {
+    if (!incidental(listing.members[i])) kept.push_back(i);
+  }
+  if (kept.empty()) return refusedWith("zip", joined({"The zip file ", quoted(fileName), " holds no files."}));
+  if (kept.size() > 1) {
+    ArchiveUnwrapping out =
+        refusedWith("zip", joined({"The zip file ", quoted(fileName), " holds ", std::to_string(kept.size()),
+                                   " files; a run reads one disk image: unzip them, and name each image in a run "
+                                   "of its own."}));
+    for (std::size_t index : kept) {
+      const zip::Member& member = listing.members[index];
+      out.notes.push_back(joined({"  ", member.name, ": ", withThousands(member.size), " bytes (", member.methodName, ")"}));
+    }
+    return out;
+  }
+  const zip::Member& member = listing.members[kept[0]];
+  zip::MemberRead read = zip::readMember(bytes, kept[0], kZipMemberLimit);
+  if (!read.ok()) {
+    return refusedWith("zip", joined({"The member ", quoted(member.name), " of the zip file ", quoted(fileName),
+                                      " cannot be read: ", read.fault->words, "."}));
+  }
+  ArchiveUnwrapping out;
+  out.format = "zip";
+  out.holds = ArchiveUnwrapping::Holds::Disk;
+  out.diskName = std::string(leafOf(member.name));
+  out.disk = std::move(read.bytes);
+  return out;
+}
+
 enum class Format : std::uint8_t { None, Zip, Nufx, Binary2, DiskCopy };
 
 Format formatOf(std::span<const std::uint8_t> bytes) {
+  if (zip::hasSignature(bytes)) return Format::Zip;
   if (nufx::locateArchive(bytes)) return Format::Nufx;
   if (binary2::hasSignature(bytes)) return Format::Binary2;
   if (diskcopy::hasHeader(bytes)) return Format::DiskCopy;
@@ -331,7 +398,7 @@ ArchiveUnwrapping Archives::unwrap(std::vector<std::uint8_t> bytes, std::string_
     case Format::Nufx: return openNufx(bytes, fileName, files_);
     case Format::Binary2: return openBinary2(bytes, fileName, files_);
     case Format::DiskCopy: return openDiskCopy(bytes, fileName);
-    case Format::Zip:
+    case Format::Zip: return openZip(bytes, fileName);
     case Format::None: break;
   }
   return refusedWith("", "The file " + quoted(fileName) + " is no archive this program reads.");

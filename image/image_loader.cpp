@@ -199,9 +199,9 @@ bool openArchive(const ImageLoad& load, ContainerOpening opening, std::string_vi
   }
   const std::int64_t size = static_cast<std::int64_t>(opening.archiveBytes.size());
   ArchiveUnwrapping inside = load.archives->unwrap(std::move(opening.archiveBytes), name);
+  for (const std::string& note : inside.notes) load.events.containerNote(note);
   if (inside.holds == ArchiveUnwrapping::Holds::Refused) return fail(load, LoadFailure::Refused, size, inside.refusal);
   load.events.layerOpened(inside.format, name, inside.holds == ArchiveUnwrapping::Holds::Files);
-  for (const std::string& note : inside.notes) load.events.containerNote(note);
   if (inside.holds == ArchiveUnwrapping::Holds::Files) {
     if (load.events.wantsSteps()) load.events.loadStep(LoadStep::Reading);
     if (load.archiveOfFiles != nullptr) *load.archiveOfFiles = true;

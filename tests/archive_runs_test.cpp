@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/zip/zip.h"
 #include "tests/binary2_builder.h"
 #include "tests/container_encoders.h"
 #include "tests/diskcopy_builder.h"
@@ -18,6 +19,7 @@
 #include "tests/memory_file_system.h"
 #include "tests/nufx_builder.h"
 #include "tests/prodos_builder.h"
+#include "tests/zip_builder.h"
 
 namespace brackwater {
 namespace {
@@ -73,9 +75,17 @@ TEST(ArchiveRuns, ADiskInsideAnArchiveIsReadAsTheDisk) {
       {"BIG.SDK", large, "BIG.PO", nx::buildArchive(nx::archiveOf({nx::diskRecord("D", large, 3, 1600, 512)}))},
       {"D.IMAGE", large, "BIG.PO", testing::buildDiskCopy(copy)},
       {"D.BNY", blocks, "D.PO", testing::buildBinary2({wrapped})},
+      // The member's name, not the zip's, decides a 140 KB dump's order.
+      {"D.ZIP", blocks, "D.PO",
+       testing::buildZip({{"disks/", {}, true, true}, {"__MACOSX/._D.PO", {1, 2}}, {"disks/D.PO", blocks}})},
+      {"NESTED.ZIP", blocks, "D.PO",
+       testing::buildZip({{"D.SDK.GZ", testing::gzipped(nx::buildArchive(
+                                           nx::archiveOf({nx::diskRecord("D", blocks, 3, 280, 512)})))}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A static build reads no zip files.
+    if (std::string_view(c.name).ends_with(".ZIP") && !zip::readsZipFiles()) continue;
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, kDump}) {
       Outcome fromPlain = runOn(c.plainName, c.plain, options);
       Outcome fromArchive = runOn(c.name, c.archive, options);
@@ -228,6 +238,25 @@ TEST(ArchiveRuns, DamagedArchivesNameWhatIsWrongAndKeepTheRest) {
   Outcome checked = runOn("W.IMAGE", testing::buildDiskCopy(copy));
   EXPECT_EQ(checked.result.status, 0);
   EXPECT_NE(checked.result.output.find("data checksum is $12345678"), std::string::npos) << checked.result.output;
+}
+
+TEST(ArchiveRuns, AZipOfSeveralImagesListsThemAndReadsNone) {
+  if (!zip::readsZipFiles()) GTEST_SKIP() << "this build reads no zip files (it is linked statically)";
+  const Bytes blocks = pd::buildVolume(pd::everyKindOfFile()).image;
+  const Bytes zip = testing::buildZip({{"ONE.PO", blocks}, {"TWO.PO", blocks, false}});
+  Outcome listed = runOn("TWO.ZIP", zip, kDump);
+  EXPECT_EQ(listed.result.status, 20);
+  EXPECT_NE(listed.result.output.find("  ONE.PO: 143,360 bytes (deflate)\n  TWO.PO: 143,360 bytes (stored)\n"),
+            std::string::npos)
+      << listed.result.output;
+  EXPECT_NE(listed.result.output.find("The zip file \"TWO.ZIP\" holds 2 files;"), std::string::npos);
+  EXPECT_TRUE(listed.written.empty());
+
+  Outcome nested = runOn("N.ZIP", testing::buildZip({{"D.SDK.GZ", testing::gzipped(nx::buildArchive(nx::archiveOf(
+                                                                        {nx::diskRecord("D", blocks, 3, 280, 512)})))}}),
+                         {"JSON"});
+  EXPECT_NE(nested.result.output.find(R"("container":["zip","gzip","NuFX","ProDOS-order dump"])"), std::string::npos)
+      << nested.result.output;
 }
 
 }  // namespace
