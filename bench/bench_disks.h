@@ -8,7 +8,10 @@
 //  - long text files: three of them, 200, 150 and 100 sectors of Apple II
 //    text with carriage-return line ends;
 //  - ProDOS volumes of files in subdirectories: 100 on a 140 KB disk, 500
-//    on a 32 MiB hard disk of 65,535 blocks.
+//    on a 32 MiB hard disk of 65,535 blocks;
+//  - NuFX archives in LZW/2: one of 50 files of the sizes and kinds an
+//    Apple II user kept (text, Applesoft, machine code, pictures), and one
+//    (.sdk) holding the full catalog disk as a disk-image record.
 // bench/make_bench_disks.cpp writes them out for the whole-process runs; the
 // micro-benchmarks build them in memory.
 
@@ -17,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/container_encoders.h"
 #include "tests/disk_builder.h"
+#include "tests/nufx_builder.h"
 #include "tests/prodos_builder.h"
 
 namespace brackwater::bench {
@@ -246,6 +251,177 @@ inline std::vector<std::uint8_t> prodosFloppy() {
 
 inline std::vector<std::uint8_t> prodosHardDisk() {
   return testing::prodos::buildVolume(prodosFoldersLayout("HARD.DISK", 65535, kHardDiskFiles, 10, 8)).image;
+}
+
+// ---- NuFX archives
+
+// Applesoft in memory, as a ProDOS $FC file holds it: lines of a link to the
+// next line (the program loads at $0801), a line number, tokens and text,
+// and a zero; two zero bytes end it. About `length` bytes.
+inline std::vector<std::uint8_t> applesoftProgram(std::size_t length, int seed) {
+  static const std::vector<std::uint8_t> kStatements[] = {
+      {0xBA, '"', 'P', 'R', 'E', 'S', 'S', ' ', 'A', ' ', 'K', 'E', 'Y', '"'},       // PRINT "PRESS A KEY"
+      {0x81, 'I', 0xD0, '1', ' ', 0xC1, ' ', 'N'},                                   // FOR I = 1 TO N
+      {0x82, ' ', 'I'},                                                              // NEXT I
+      {0xAD, ' ', 'X', 0xCF, '0', ' ', 0xC4, ' ', '1', '0', '0', '0'},                // IF X > 0 THEN 1000
+      {0xB0, ' ', '2', '0', '0', '0'},                                               // GOSUB 2000
+      {0xB1},                                                                        // RETURN
+      {0x97},                                                                        // HOME
+      {'A', '(', 'I', ')', 0xD0, 'A', '(', 'I', ')', 0xC8, 'B', 0xCA, '2'},          // A(I)=A(I)+B*2
+      {0xB2, ' ', 'S', 'C', 'O', 'R', 'E', ' ', 'T', 'A', 'B', 'L', 'E'},            // REM SCORE TABLE
+      {0x84, ' ', 'A', '$'},                                                         // INPUT A$
+      {0xB9, ' ', '3', '2', '7', '6', '8', ',', '0'},                                // POKE 32768,0
+      {0xAB, ' ', '1', '0'}};                                                        // GOTO 10
+  constexpr std::size_t kCount = sizeof kStatements / sizeof kStatements[0];
+  std::vector<std::uint8_t> program;
+  unsigned state = static_cast<unsigned>(seed) * 2654435761u + 3;
+  unsigned lineNumber = 10;
+  while (program.size() + 8 < length) {
+    std::vector<std::uint8_t> body;
+    state = state * 1103515245u + 12345u;
+    const unsigned statements = 1 + (state >> 16) % 4;
+    for (unsigned i = 0; i < statements; ++i) {
+      state = state * 1103515245u + 12345u;
+      if (i > 0) body.push_back(':');
+      const std::vector<std::uint8_t>& statement = kStatements[(state >> 16) % kCount];
+      body.insert(body.end(), statement.begin(), statement.end());
+    }
+    const std::size_t next = 0x0801 + program.size() + 4 + body.size() + 1;
+    program.push_back(static_cast<std::uint8_t>(next & 0xFF));
+    program.push_back(static_cast<std::uint8_t>(next >> 8));
+    program.push_back(static_cast<std::uint8_t>(lineNumber & 0xFF));
+    program.push_back(static_cast<std::uint8_t>(lineNumber >> 8));
+    program.insert(program.end(), body.begin(), body.end());
+    program.push_back(0);
+    lineNumber += 10;
+  }
+  program.push_back(0);
+  program.push_back(0);
+  return program;
+}
+
+// Something like 6502 machine code: common instructions with operands in
+// a few pages of zero page, the program's own pages and the I/O space.
+inline std::vector<std::uint8_t> machineCode(std::size_t length, int seed) {
+  static constexpr std::uint8_t kOpcodes[] = {0xA9, 0x8D, 0x20, 0xAD, 0xD0, 0x60, 0xE8, 0xC9, 0xF0, 0x4C,
+                                              0x85, 0xA5, 0xB1, 0x91, 0xC8, 0x18, 0x69, 0x38, 0xE9, 0xA2};
+  constexpr std::size_t kCount = sizeof kOpcodes / sizeof kOpcodes[0];
+  std::vector<std::uint8_t> code;
+  code.reserve(length + 3);
+  unsigned state = static_cast<unsigned>(seed) * 40503u + 11;
+  const std::uint8_t page = static_cast<std::uint8_t>(0x08 + seed % 0x20);
+  while (code.size() < length) {
+    state = state * 1103515245u + 12345u;
+    const std::uint8_t opcode = kOpcodes[(state >> 16) % kCount];
+    code.push_back(opcode);
+    const unsigned operand = state >> 24;
+    switch (opcode) {
+      case 0x8D: case 0x20: case 0xAD: case 0x4C:  // absolute
+        code.push_back(static_cast<std::uint8_t>(operand & 0xF0));
+        code.push_back(operand % 3 == 0 ? 0xC0 : static_cast<std::uint8_t>(page + operand % 4));
+        break;
+      case 0x60: case 0xE8: case 0xC8: case 0x18: case 0x38:  // implied
+        break;
+      case 0xD0: case 0xF0:  // a short branch
+        code.push_back(static_cast<std::uint8_t>(0xF0 + operand % 16));
+        break;
+      default:  // immediate and zero page
+        code.push_back(static_cast<std::uint8_t>(operand % 48));
+        break;
+    }
+  }
+  code.resize(length);
+  return code;
+}
+
+// Text as ProDOS keeps it: plain ASCII lines ending in a carriage return.
+inline std::vector<std::uint8_t> prodosText(std::size_t length, int seed) {
+  std::vector<std::uint8_t> text = proseBytes(length, seed);
+  for (std::uint8_t& byte : text) byte &= 0x7F;
+  return text;
+}
+
+// The 50 files of the file archive: path (parts split by ':'), ProDOS file
+// type and aux type, and contents. Most are 1 to 20 KB; two are larger.
+struct ArchiveFile {
+  std::string path;
+  std::uint8_t fileType = 0;
+  std::uint16_t auxType = 0;
+  std::vector<std::uint8_t> contents;
+};
+inline constexpr int kArchiveFiles = 50;
+
+inline std::vector<ArchiveFile> archiveFiles() {
+  std::vector<ArchiveFile> files;
+  // Texts: 14, 1 to 19 KB, in DOCS.
+  for (int i = 0; i < 14; ++i) {
+    files.push_back({"DOCS:CHAPTER." + std::to_string(i + 1), 0x04, 0,
+                     prodosText(1000 + static_cast<std::size_t>(i * 1381) % 18000, i + 1)});
+  }
+  // Applesoft programs: 12, 1 to 16 KB.
+  for (int i = 0; i < 12; ++i) {
+    files.push_back({"PROGRAMS:BASIC." + std::to_string(i + 1), 0xFC, 0x0801,
+                     applesoftProgram(900 + static_cast<std::size_t>(i * 1433) % 15500, i + 20)});
+  }
+  // Machine code: 12 binary files, 2 to 20 KB, loading at their own pages.
+  for (int i = 0; i < 12; ++i) {
+    const int seed = i + 40;
+    files.push_back({"CODE.OBJ." + std::to_string(i + 1), 0x06, static_cast<std::uint16_t>(0x100 * (0x08 + seed % 0x20)),
+                     machineCode(2048 + static_cast<std::size_t>(i * 1597) % 18000, seed)});
+  }
+  // Pictures: 6 HIRES screens of 8,192 bytes at $2000.
+  for (int i = 0; i < 6; ++i) {
+    files.push_back({"PICTURES:SCREEN." + std::to_string(i + 1), 0x06, 0x2000, hiresScreen(i + 3)});
+  }
+  // Small files: a few hundred bytes each, settings and a start-up program.
+  files.push_back({"PRODOS.CONFIG", 0xF1, 0, machineCode(180, 60)});
+  files.push_back({"STARTUP", 0xFC, 0x0801, applesoftProgram(420, 61)});
+  files.push_back({"README", 0x04, 0, prodosText(640, 62)});
+  files.push_back({"HIGH.SCORES", 0x06, 0x6000, codeBytes(96, 63)});
+  // Two larger ones: a 48 KB manual and a 36 KB system program.
+  files.push_back({"DOCS:MANUAL", 0x04, 0, prodosText(48 * 1024 + 321, 64)});
+  files.push_back({"GAME.SYSTEM", 0xFF, 0x2000, machineCode(36 * 1024 - 77, 65)});
+  return files;
+}
+
+// The file archive, every data fork in LZW/2; dates vary over the 1980s.
+inline std::vector<std::uint8_t> fileArchive() {
+  namespace nufx = testing::nufx;
+  std::vector<nufx::RecordLayout> records;
+  int index = 0;
+  for (const ArchiveFile& file : archiveFiles()) {
+    nufx::RecordLayout record = nufx::fileRecord(file.path, file.contents, 3);
+    record.fileType = file.fileType;
+    record.auxType = file.auxType;
+    record.storageType = file.contents.size() <= 512 ? 1 : file.contents.size() <= 128 * 1024 ? 2 : 3;
+    record.created = nufx::nufxDate(1984 + index % 8, 1 + index % 12, 1 + index % 28, 9 + index % 10, index % 60);
+    record.modified = nufx::nufxDate(1988 + index % 5, 1 + (index * 5) % 12, 1 + (index * 3) % 28, 8 + index % 12,
+                                     (index * 7) % 60);
+    record.archived = nufx::nufxDate(1992, 3, 14, 10, 30);
+    records.push_back(std::move(record));
+    ++index;
+  }
+  nufx::ArchiveLayout layout = nufx::archiveOf(std::move(records));
+  layout.created = nufx::nufxDate(1992, 3, 14, 10, 30);
+  layout.modified = layout.created;
+  return nufx::buildArchive(layout);
+}
+
+// The .sdk: the full catalog disk as GS/ShrinkIt keeps a 5.25" disk, its 280
+// blocks in ProDOS order in one disk-image thread in LZW/2, file system DOS 3.3.
+inline std::vector<std::uint8_t> diskArchive() {
+  namespace nufx = testing::nufx;
+  const nufx::DateBytes made = nufx::nufxDate(1991, 6, 2, 14, 5);
+  nufx::RecordLayout record =
+      nufx::diskRecord("FULL.CATALOG", testing::prodosOrderImage(fullCatalogDisk().bytes()), 3, 280, 512);
+  record.fileSystem = 2;
+  record.created = made;
+  record.modified = made;
+  record.archived = made;
+  nufx::ArchiveLayout layout = nufx::archiveOf({std::move(record)});
+  layout.created = made;
+  layout.modified = made;
+  return nufx::buildArchive(layout);
 }
 
 }  // namespace brackwater::bench

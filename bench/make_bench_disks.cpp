@@ -1,10 +1,14 @@
 // make_bench_disks DIR: writes the measurement disks full.dsk, big.dsk,
 // text.dsk, pictures.dsk and shared.dsk into DIR (see bench/bench_disks.h for what each
 // holds), full.dsk again as full.po, full.2mg, full.nib and full.woz, and
-// the ProDOS volumes prodos.po (140 KB) and hard.hdv (32 MiB).
+// the ProDOS volumes prodos.po (140 KB) and hard.hdv (32 MiB), and the NuFX
+// archives files.shk (50 files) and full.sdk (full.dsk as a disk image),
+// with the files of files.shk under archive-files/ to check an extraction
+// against.
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -49,6 +53,16 @@ int main(int argc, char** argv) {
     written = writeBytes(dir + "/full.woz", encode::wozImage(full, encode::WozVersion::Two)) && written;
     written = writeBytes(dir + "/prodos.po", bench::prodosFloppy()) && written;
     written = writeBytes(dir + "/hard.hdv", bench::prodosHardDisk()) && written;
+    written = writeBytes(dir + "/files.shk", bench::fileArchive()) && written;
+    written = writeBytes(dir + "/full.sdk", bench::diskArchive()) && written;
+    for (const bench::ArchiveFile& file : bench::archiveFiles()) {
+      std::string path = dir + "/archive-files/" + file.path;
+      for (std::size_t at = path.size() - file.path.size(); at < path.size(); ++at) {
+        if (path[at] == ':') path[at] = '/';
+      }
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      written = writeBytes(path, file.contents) && written;
+    }
     return written ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_bench_disks: %s\n", error.what());
