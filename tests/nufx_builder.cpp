@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "compress/crc16.h"
+#include "tests/unix_compress_encoder.h"
 
 namespace brackwater::testing::nufx {
 namespace {
@@ -252,6 +253,8 @@ Bytes compressThread(std::uint16_t format, const Bytes& data) {
     case 0: return data;
     case 2: return compressLzw1(data);
     case 3: return compressLzw2(data);
+    case 4: return compressUnix(data, {.widest = 12});
+    case 5: return compressUnix(data, {.widest = 16});
     case 6: return compressZlib(data);
     case 7: return compressBzip2(data);
     default: throw std::invalid_argument("the builder cannot compress this format");

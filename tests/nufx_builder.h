@@ -37,7 +37,8 @@ struct HandChunk {
 Bytes lzw2FromCodes(const std::vector<HandChunk>& chunks);
 Bytes compressZlib(const Bytes& data);
 Bytes compressBzip2(const Bytes& data);
-// Compresses with the thread format (0 stored, 2 LZW/1, 3 LZW/2, 6 deflate, 7 bzip2).
+// Compresses with the thread format (0 stored, 2 LZW/1, 3 LZW/2, 4 and 5 UNIX compress with
+// 12- and 16-bit codes, 6 deflate, 7 bzip2).
 Bytes compressThread(std::uint16_t format, const Bytes& data);
 
 using DateBytes = std::array<std::uint8_t, 8>;

@@ -7,6 +7,7 @@
 #include "compress/crc16.h"
 #include "compress/shrinkit_lzw.h"
 #include "compress/stream_threads.h"
+#include "compress/unix_compress.h"
 
 namespace brackwater::nufx {
 namespace {
@@ -348,6 +349,12 @@ void RecordReader::expand(Fork& fork, const ThreadHeader& thread, std::size_t le
       break;
     case ThreadFormat::Lzw2:
       expansion = expandLzw2(input, length);
+      break;
+    case ThreadFormat::Compress12:
+      expansion = expandUnixCompress(input, length, 12);
+      break;
+    case ThreadFormat::Compress16:
+      expansion = expandUnixCompress(input, length, 16);
       break;
     case ThreadFormat::Deflate:
       expansion = expandZlibStream(input, length);
