@@ -187,6 +187,7 @@ bool readVolume(const RunSettings& settings, Extraction& run, std::unique_ptr<Vo
   volume->setWalkOrder(settings.json ? Volume::WalkOrder::DepthFirst : Volume::WalkOrder::DirectoryByDirectory);
   volume->setDeletedWanted(settings.showDeleted);
   volume->setAllocatedBlocksWanted(settings.keepTail);
+  volume->setDataWanted(settings.dumpFiles || settings.printShop || settings.check || events.wantsSteps());
   run.reader = &volume->reader();
   bool walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
   // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.

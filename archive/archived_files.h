@@ -5,6 +5,7 @@
 // whole and checked or with what stopped it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ struct ArchivedFork {
   std::uint32_t eof = 0;
   std::string_view compression;      // "uncompressed", "LZW/2"... (text of static storage)
   std::uint32_t compressedSize = 0;
+  bool deferred = false;             // not expanded yet: ArchivedFiles::expand does it
 };
 
 struct ArchivedFile {
@@ -46,6 +48,9 @@ struct ArchivedFiles {
   // Damage of the archive itself (cut short, records that cannot be
   // found): reported after its records, and the run fails.
   std::vector<std::string> damage;
+  // Expands a deferred fork of file `file` (its resource fork when
+  // `resource`): afterwards it is good, or says its problem.
+  std::function<void(std::size_t file, bool resource, ArchivedFork& fork)> expand;
 };
 
 // The records as a volume: listed in the ProDOS catalog form, one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "archive/binary2/binary2.h"
@@ -83,22 +84,35 @@ std::string forkProblem(const nufx::Archive& archive, std::size_t record, const 
   return "cannot be expanded" + (said.empty() ? std::string() : ": " + said);
 }
 
-ArchivedFork forkOf(const nufx::Archive& archive, std::size_t record, const nufx::Fork& fork) {
+// A fork's facts; its bytes when it was expanded (taken from `fork`).
+ArchivedFork forkOf(const nufx::Archive& archive, std::size_t record, nufx::Fork& fork) {
   ArchivedFork out;
   out.present = fork.present;
   out.compression = nufxCompression(fork.format);
   out.compressedSize = fork.compressedEof;
   out.eof = fork.threadEof;
   if (!fork.present) return out;
+  if (fork.deferred) {
+    out.deferred = true;
+    out.eof = static_cast<std::uint32_t>(fork.length);
+    return out;
+  }
   out.good = fork.good;
   if (fork.good) {
-    out.bytes = fork.bytes;
+    out.bytes = std::move(fork.bytes);
     out.eof = static_cast<std::uint32_t>(out.bytes.size());
   } else {
     out.problem = forkProblem(archive, record, fork);
   }
   return out;
 }
+
+// An archive read with its forks deferred, kept for expanding them later.
+struct NufxHeld {
+  std::vector<std::uint8_t> bytes;
+  nufx::Archive archive;
+  std::size_t budget = nufx::kExpandedLimit;
+};
 
 // Damage of the archive as a whole, in words that follow "The archive is
 // damaged: ".
@@ -140,20 +154,23 @@ ArchiveUnwrapping refusedWith(std::string format, std::string line) {
   return out;
 }
 
-ArchiveUnwrapping openNufx(std::span<const std::uint8_t> bytes, std::string_view fileName, ArchivedFiles& files) {
-  std::optional<nufx::Archive> archive = nufx::readArchive(bytes);
+ArchiveUnwrapping openNufx(std::vector<std::uint8_t> bytes, std::string_view fileName, ArchivedFiles& files) {
+  // Read with every fork deferred: a listing expands nothing.
+  std::optional<nufx::Archive> archive = nufx::readArchive(bytes, nufx::kExpandedLimit, false);
   ArchiveUnwrapping out;
   out.format = "NuFX";
   if (!archive) return refusedWith("NuFX", "The file " + quoted(fileName) + " is no NuFX archive.");
   // An archive of one disk record (.sdk) is that disk.
   if (archive->records.size() == 1 && archive->records[0].isDisk) {
-    const nufx::Record& record = archive->records[0];
+    nufx::Record& record = archive->records[0];
+    std::size_t budget = nufx::kExpandedLimit;
+    nufx::expandDeferred(bytes, *archive, 0, record.disk, budget);
     if (!record.disk.good) {
       return refusedWith("NuFX", "The disk image in the NuFX archive " + quoted(fileName) + " cannot be read: it " +
                                      forkProblem(*archive, 0, record.disk) + ".");
     }
     out.holds = ArchiveUnwrapping::Holds::Disk;
-    out.disk = record.disk.bytes;
+    out.disk = std::move(record.disk.bytes);
     out.bareBlocks = true;
     out.diskName = record.path;
     std::vector<std::string> damage;
@@ -168,7 +185,7 @@ ArchiveUnwrapping openNufx(std::span<const std::uint8_t> bytes, std::string_view
   files.format = "NuFX";
   files.name = std::string(leafOf(fileName));
   for (std::size_t i = 0; i < archive->records.size(); ++i) {
-    const nufx::Record& record = archive->records[i];
+    nufx::Record& record = archive->records[i];
     ArchivedFile file;
     file.path = record.pathParts;
     if (file.path.empty()) file.path.push_back("record" + std::to_string(i + 1));
@@ -194,6 +211,22 @@ ArchiveUnwrapping openNufx(std::span<const std::uint8_t> bytes, std::string_view
     files.files.push_back(std::move(file));
   }
   nufxDamage(*archive, files, out.notes, fileName);
+  auto held = std::make_shared<NufxHeld>();
+  held->bytes = std::move(bytes);
+  held->archive = std::move(*archive);
+  files.expand = [held](std::size_t file, bool resource, ArchivedFork& fork) {
+    nufx::Record& record = held->archive.records[file];
+    nufx::Fork& source = record.isDisk ? record.disk : resource ? record.resource : record.data;
+    nufx::expandDeferred(held->bytes, held->archive, file, source, held->budget);
+    fork.deferred = false;
+    fork.good = source.good;
+    if (source.good) {
+      fork.bytes = std::move(source.bytes);
+      fork.eof = static_cast<std::uint32_t>(fork.bytes.size());
+    } else {
+      fork.problem = forkProblem(held->archive, file, source);
+    }
+  };
   out.holds = ArchiveUnwrapping::Holds::Files;
   return out;
 }
@@ -395,7 +428,7 @@ bool Archives::recognises(std::span<const std::uint8_t> bytes) const { return fo
 
 ArchiveUnwrapping Archives::unwrap(std::vector<std::uint8_t> bytes, std::string_view fileName) {
   switch (formatOf(bytes)) {
-    case Format::Nufx: return openNufx(bytes, fileName, files_);
+    case Format::Nufx: return openNufx(std::move(bytes), fileName, files_);
     case Format::Binary2: return openBinary2(bytes, fileName, files_);
     case Format::DiskCopy: return openDiskCopy(bytes, fileName);
     case Format::Zip: return openZip(bytes, fileName);

@@ -53,6 +53,7 @@ class FilesVolume final : public Volume {
   Geometry geometry() const override { return {}; }
   bool walk(VolumeEntryStep step) override;
   FileReader& reader() override { return reader_; }
+  void setDataWanted(bool wanted) override { dataWanted_ = wanted; }
   HealthReport checkHealth() override {
     HealthReport report;
     report.blockVolume = true;
@@ -66,12 +67,13 @@ class FilesVolume final : public Volume {
   VolumeEvents& events_;
   MemoryForkReader reader_;
   std::string detail_;  // the words of the fault being reported
+  bool dataWanted_ = true;
   friend class Record;
 };
 
 class FilesVolume::Record final : public VolumeEntry {
  public:
-  Record(FilesVolume& volume, const ArchivedFile& file) : volume_(volume), file_(file) {}
+  Record(FilesVolume& volume, ArchivedFile& file, std::size_t index) : volume_(volume), file_(file), index_(index) {}
   State state() const override { return State::Live; }
   FileEntry describe() const override;
   FactsOutcome open(FileEntry& entry) override;
@@ -80,9 +82,10 @@ class FilesVolume::Record final : public VolumeEntry {
 
  private:
   // A fork that failed its checks: said once, naming the record.
-  bool forkGood(const ArchivedFork& fork, std::string_view which);
+  bool forkGood(ArchivedFork& fork, bool resource);
   FilesVolume& volume_;
-  const ArchivedFile& file_;
+  ArchivedFile& file_;
+  std::size_t index_;
 };
 
 FileEntry FilesVolume::Record::describe() const {
@@ -131,8 +134,10 @@ FileEntry FilesVolume::Record::describe() const {
   return file;
 }
 
-bool FilesVolume::Record::forkGood(const ArchivedFork& fork, std::string_view which) {
-  if (fork.good) return true;
+bool FilesVolume::Record::forkGood(ArchivedFork& fork, bool resource) {
+  if (fork.deferred && volume_.files_.expand) volume_.files_.expand(index_, resource, fork);
+  if (fork.good && !fork.deferred) return true;
+  std::string_view which = resource ? "resource fork" : "data fork";
   PathText path;
   for (std::size_t i = 0; i < file_.path.size(); ++i) path << (i > 0 ? "/" : "") << file_.path[i];
   Message words;
@@ -150,9 +155,20 @@ FactsOutcome FilesVolume::Record::open(FileEntry& entry) {
     entry.holdsNoData = true;
     return FactsOutcome::Empty;
   }
-  if (!forkGood(file_.data, "data fork") || !forkGood(file_.resource, "resource fork")) {
-    return FactsOutcome::Failed;
+  if (!volume_.dataWanted_) {
+    // A listing: the headers say it all, nothing is expanded; what they
+    // already show to be damaged is said.
+    for (bool resource : {false, true}) {
+      ArchivedFork& fork = resource ? file_.resource : file_.data;
+      if (!fork.deferred && !forkGood(fork, resource)) return FactsOutcome::Failed;
+    }
+    entry.dataLength = static_cast<std::int32_t>(file_.data.eof);
+    entry.spannedLength = static_cast<std::int32_t>((file_.data.eof + kChunk - 1) / kChunk * kChunk);
+    entry.holdsNoData = file_.data.eof == 0;
+    volume_.reader_.aim(nullptr);
+    return FactsOutcome::Ready;
   }
+  if (!forkGood(file_.data, false) || !forkGood(file_.resource, true)) return FactsOutcome::Failed;
   volume_.reader_.aim(&file_.data.bytes);
   entry.dataLength = static_cast<std::int32_t>(file_.data.bytes.size());
   entry.spannedLength = static_cast<std::int32_t>((file_.data.bytes.size() + kChunk - 1) / kChunk * kChunk);
@@ -161,7 +177,9 @@ FactsOutcome FilesVolume::Record::open(FileEntry& entry) {
 }
 
 FactsOutcome FilesVolume::Record::openResourceFork(FileEntry& entry) {
-  if (!file_.resource.present || file_.resource.bytes.empty()) return FactsOutcome::Empty;
+  if (!file_.resource.present || file_.resource.eof == 0 || !volume_.dataWanted_) return FactsOutcome::Empty;
+  if (!forkGood(file_.resource, true)) return FactsOutcome::Failed;
+  if (file_.resource.bytes.empty()) return FactsOutcome::Empty;
   entry.kind = FileKind{};
   entry.hasHeader = false;
   entry.isResourceFork = true;
@@ -189,7 +207,8 @@ bool FilesVolume::walk(VolumeEntryStep step) {
   listing.archive = true;
   bool open = false;
   bool walked = true;
-  for (const ArchivedFile& file : files_.files) {
+  for (std::size_t index = 0; index < files_.files.size(); ++index) {
+    ArchivedFile& file = files_.files[index];
     std::string path;
     for (std::size_t i = 0; i + 1 < file.path.size(); ++i) path.append("/").append(file.path[i]);
     if (!open || path != folder) {
@@ -202,7 +221,7 @@ bool FilesVolume::walk(VolumeEntryStep step) {
       open = true;
     }
     ++listing.files;
-    Record record(*this, file);
+    Record record(*this, file, index);
     if (!step(record)) {
       walked = false;
       break;

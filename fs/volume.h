@@ -65,6 +65,10 @@ class Volume {
   // Whether files are read to the last block they have allocated, past
   // their end (KEEPTAIL); when not, a volume need not find where that is.
   virtual void setAllocatedBlocksWanted(bool) {}
+  // Whether the run reads the files' data (it writes, checks or shows
+  // them); when not, a volume whose data must be expanded first (an
+  // archive) lists from its headers alone.
+  virtual void setDataWanted(bool) {}
   // Reads the file last opened or recovered.
   virtual FileReader& reader() = 0;
   // The health check: the volume's usage map against what its files use,

@@ -215,6 +215,16 @@ TEST(ArchiveRuns, DamagedArchivesNameWhatIsWrongAndKeepTheRest) {
     Outcome stopped = runOn("D.SHK", archive, kDump);
     EXPECT_EQ(stopped.result.status, 20);
     EXPECT_NE(stopped.result.output.find(c.words), std::string::npos) << stopped.result.output;
+    // A listing reads the headers only, as ShrinkIt's catalog does; CHECK
+    // expands and checks every fork.
+    Outcome listed = runOn("D.SHK", archive);
+    EXPECT_EQ(listed.result.status, std::string_view(c.name) == "header" ? 20 : 0) << listed.result.output;
+    // A header that fails its CRC is known from the header alone: the
+    // listing stops there as for any file that fails.
+    EXPECT_EQ(listed.result.output.find(" LAST ") != std::string::npos, std::string_view(c.name) != "header");
+    Outcome checked = runOn("D.SHK", archive, {"CHECK", "KEEPGOING"});
+    EXPECT_EQ(checked.result.status, 20);
+    EXPECT_NE(checked.result.output.find(c.words), std::string::npos) << checked.result.output;
     Outcome kept = runOn("D.SHK", archive, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/", "KEEPGOING"});
     EXPECT_EQ(kept.result.status, 20);
     const std::map<std::string, Bytes> expected = {{"FIRST", good}, {"LAST", good}};

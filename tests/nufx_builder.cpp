@@ -1,4 +1,5 @@
 #include "tests/nufx_builder.h"
+#include "tests/squeeze_builder.h"
 
 #include <bzlib.h>
 #include <zlib.h>
@@ -251,6 +252,7 @@ Bytes compressBzip2(const Bytes& data) {
 Bytes compressThread(std::uint16_t format, const Bytes& data) {
   switch (format) {
     case 0: return data;
+    case 1: return testing::squeezeStream(data);
     case 2: return compressLzw1(data);
     case 3: return compressLzw2(data);
     case 4: return compressUnix(data, {.widest = 12});

@@ -6,6 +6,7 @@
 
 #include "compress/crc16.h"
 #include "compress/shrinkit_lzw.h"
+#include "compress/squeeze.h"
 #include "compress/stream_threads.h"
 #include "compress/unix_compress.h"
 
@@ -111,8 +112,23 @@ struct ThreadHeader {
 // Reads one record's threads, forks and faults.
 class RecordReader {
  public:
-  RecordReader(std::span<const std::uint8_t> bytes, Archive& archive, std::size_t limit, std::size_t& budget)
-      : bytes_(bytes), archive_(archive), limit_(limit), budget_(budget) {}
+  RecordReader(std::span<const std::uint8_t> bytes, Archive& archive, std::size_t limit, std::size_t& budget,
+               bool expandNow = true)
+      : bytes_(bytes), archive_(archive), limit_(limit), budget_(budget), expandNow_(expandNow) {}
+
+  // A fork left deferred, expanded now.
+  void expandDeferred(std::size_t record, Fork& fork) {
+    index_ = record;
+    ThreadHeader thread;
+    thread.format = fork.format;
+    thread.crc = fork.crc;
+    thread.threadEof = fork.threadEof;
+    thread.compressedEof = fork.compressedEof;
+    thread.dataOffset = fork.dataOffset;
+    thread.dataInFile = true;
+    fork.deferred = false;
+    expand(fork, thread, fork.length, archive_.records[record], true);
+  }
 
   // Reads the record at `at`; returns where the next one starts, or nothing
   // when reading must stop.
@@ -137,13 +153,14 @@ class RecordReader {
     archive_.faults.push_back(std::move(found));
   }
   void name(Record& record, const std::vector<ThreadHeader>& threads, std::size_t headerNameAt, std::size_t headerNameLength);
-  void expand(Fork& fork, const ThreadHeader& thread, std::size_t length, const Record& record);
+  void expand(Fork& fork, const ThreadHeader& thread, std::size_t length, const Record& record, bool now = false);
 
   std::span<const std::uint8_t> bytes_;
   Archive& archive_;
   std::size_t limit_;    // the whole archive's expanded limit
   std::size_t& budget_;  // what is left of it
   std::size_t index_ = 0;
+  bool expandNow_ = true;
 };
 
 std::optional<std::size_t> RecordReader::read(std::size_t at) {
@@ -315,7 +332,8 @@ void RecordReader::name(Record& record, const std::vector<ThreadHeader>& threads
   }
 }
 
-void RecordReader::expand(Fork& fork, const ThreadHeader& thread, std::size_t length, const Record& record) {
+void RecordReader::expand(Fork& fork, const ThreadHeader& thread, std::size_t length, const Record& record,
+                          bool now) {
   fork.present = true;
   fork.format = thread.format;
   fork.threadEof = thread.threadEof;
@@ -326,6 +344,13 @@ void RecordReader::expand(Fork& fork, const ThreadHeader& thread, std::size_t le
   }
   if (!record.headerCrcGood) {
     fork.fault = FaultKind::HeaderCrcWrong;
+    return;
+  }
+  if (!expandNow_ && !now) {
+    fork.deferred = true;
+    fork.crc = thread.crc;
+    fork.dataOffset = thread.dataOffset;
+    fork.length = length;
     return;
   }
   if (length > budget_) {
@@ -344,6 +369,17 @@ void RecordReader::expand(Fork& fork, const ThreadHeader& thread, std::size_t le
         expansion.bytes.assign(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(length));
       }
       break;
+    case ThreadFormat::Squeeze: {
+      Unsqueezing unsqueezed = unsqueezeStream(input, length, length);
+      if (unsqueezed.ok() && unsqueezed.bytes.size() == length) {
+        expansion.outcome = Expansion::Outcome::Expanded;
+        expansion.bytes = std::move(unsqueezed.bytes);
+      } else {
+        expansion = expansionDamaged(unsqueezed.ok() ? "the SQueeze stream stops before the thread's length"
+                                                     : "the SQueeze stream is damaged");
+      }
+      break;
+    }
     case ThreadFormat::Lzw1:
       expansion = expandLzw1(input, length);
       break;
@@ -429,7 +465,7 @@ std::optional<Location> locateArchive(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
-std::optional<Archive> readArchive(std::span<const std::uint8_t> bytes, std::size_t limit) {
+std::optional<Archive> readArchive(std::span<const std::uint8_t> bytes, std::size_t limit, bool expand) {
   const std::optional<Location> location = locateArchive(bytes);
   if (!location) return std::nullopt;
   Archive archive;
@@ -450,7 +486,7 @@ std::optional<Archive> readArchive(std::span<const std::uint8_t> bytes, std::siz
   archive.masterEof = little32(master, 0x26);
 
   std::size_t budget = limit;
-  RecordReader reader(bytes, archive, limit, budget);
+  RecordReader reader(bytes, archive, limit, budget, expand);
   std::size_t at = start + kMasterHeaderSize;
   for (std::uint32_t i = 0; i < archive.statedRecords; ++i) {
     if (at >= bytes.size()) {
@@ -468,6 +504,13 @@ std::optional<Archive> readArchive(std::span<const std::uint8_t> bytes, std::siz
     at = *next;
   }
   return archive;
+}
+
+void expandDeferred(std::span<const std::uint8_t> bytes, Archive& archive, std::size_t record, Fork& fork,
+                    std::size_t& budget) {
+  if (!fork.deferred || record >= archive.records.size()) return;
+  RecordReader reader(bytes, archive, budget, budget);
+  reader.expandDeferred(record, fork);
 }
 
 }  // namespace brackwater::nufx

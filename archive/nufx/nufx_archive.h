@@ -82,6 +82,12 @@ struct Fork {
   bool good = false;           // `bytes` are the whole fork, every check passed
   std::vector<std::uint8_t> bytes;
   std::optional<FaultKind> fault;  // why the fork is not good
+  // Read with expansion deferred: the fork's thread, to expand later with
+  // expandDeferred(). Neither good nor faulty until then.
+  bool deferred = false;
+  std::uint16_t crc = 0;
+  std::size_t dataOffset = 0;
+  std::size_t length = 0;  // the bytes it expands to
 };
 
 struct Record {
@@ -121,7 +127,17 @@ struct Archive {
 // Reads the archive in `bytes` (located as above). Nothing when the bytes
 // hold no NuFX archive at all; otherwise every record that could be found,
 // with the faults. `limit` caps the expanded bytes of the whole archive.
-std::optional<Archive> readArchive(std::span<const std::uint8_t> bytes, std::size_t limit = kExpandedLimit);
+// With `expand` false, every fork whose thread lies in the file and whose
+// record's header is sound is left deferred: a listing needs only the
+// headers.
+std::optional<Archive> readArchive(std::span<const std::uint8_t> bytes, std::size_t limit = kExpandedLimit,
+                                   bool expand = true);
+
+// Expands fork `fork` of record `record`, which readArchive left deferred,
+// from the same `bytes`: afterwards it is good, or faulty with its fault in
+// `archive.faults`. `budget` is what the archive may still expand to.
+void expandDeferred(std::span<const std::uint8_t> bytes, Archive& archive, std::size_t record, Fork& fork,
+                    std::size_t& budget);
 
 // A NuFX date (second, minute, hour, year - 1900, day - 1, month - 1, 0,
 // weekday) as a neutral one; absent when all zero or not a date.

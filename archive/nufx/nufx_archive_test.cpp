@@ -39,7 +39,7 @@ std::vector<FaultKind> kinds(const Archive& archive) {
 TEST(NufxArchive, ReadsFilesInEveryThreadFormat) {
   const Bytes data = varied(20000, 9);
   const Bytes resource = varied(3000, 4, 5);
-  for (const std::uint16_t format : {0, 2, 3, 6, 7}) {
+  for (const std::uint16_t format : {0, 1, 2, 3, 4, 5, 6, 7}) {
     SCOPED_TRACE(format);
     RecordLayout record = fileRecord("dir:sub:File/with slash", data, format);
     record.threads.push_back(resourceThread(resource, format));
@@ -250,7 +250,7 @@ TEST(NufxArchive, ReportsEachKindOfDamage) {
   {
     RecordLayout squeezed = good("b");
     squeezed.threads[1].stored = Bytes{0, 0};
-    squeezed.threads[1].format = 1;
+    squeezed.threads[1].format = 9;
     squeezed.threads[1].crc = 0;
     cases.push_back({"a format not expanded here", buildArchive(archiveOf({squeezed, good("c")})),
                      {FaultKind::FormatNotSupported}, {false, true}});
