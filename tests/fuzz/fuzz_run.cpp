@@ -1,5 +1,7 @@
 #include "tests/fuzz/fuzz_run.h"
 
+#include "archive/archive.h"
+
 #include "image/container.h"
 #include "tests/fuzz/container_shapes.h"
 
@@ -392,8 +394,10 @@ void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
   if (fuzzCase.mode(kJson)) runMessages = checkDocument(fuzzCase, result);
   // A file of another size is refused with its size, unless it is a
   // container of a kind the program reads.
+  // (Archives count: they are recognised among the containers.)
+  Archives archives;
   bool container = fuzzCase.image.size() != kDiskImageSize &&
-                   (openContainer(fuzzCase.image, fuzzCase.imagePath()).outcome !=
+                   (openContainer(fuzzCase.image, fuzzCase.imagePath(), nullptr, &archives).outcome !=
                         ContainerOpening::Outcome::NotRecognised ||
                     heldAsBlocks(fuzzCase.image));
   if (fuzzCase.image.size() != kDiskImageSize && !container) {

@@ -16,6 +16,9 @@
 #include "tests/disk_builder.h"
 #include "tests/fuzz/damaged_disks.h"
 #include "tests/fuzz/fuzz_run.h"
+#include "tests/binary2_builder.h"
+#include "tests/diskcopy_builder.h"
+#include "tests/nufx_builder.h"
 #include "tests/prodos_builder.h"
 
 namespace {
@@ -225,6 +228,43 @@ bool writeCorpus(const std::filesystem::path& directory) {
         if (!writeSeed(directory / (std::string("block-") + blockImage.name + "-" + commandLine.name + "-" +
                                     std::to_string(extra)),
                        input)) {
+          return false;
+        }
+        ++written;
+      }
+    }
+  }
+  // Archives, at their own sizes: a .sdk of the sample disk, an archive of
+  // files with both forks (one record damaged), a Binary II archive and a
+  // DiskCopy image, listed, written and checked.
+  {
+    namespace nx = brackwater::testing::nufx;
+    nx::RecordLayout forked = nx::fileRecord("DIR:Forked", pd::pattern(3000, 5), 3);
+    forked.storageType = 5;
+    forked.threads.push_back(nx::resourceThread(pd::pattern(700, 6), 2));
+    nx::RecordLayout damaged = nx::fileRecord("BAD", pd::pattern(900, 7), 0);
+    damaged.threads[1].crc = 0x1234;
+    brackwater::testing::Binary2File folder;
+    folder.name = "DOCS";
+    folder.directory = true;
+    brackwater::testing::Binary2File squeezed;
+    squeezed.name = "DOCS/NOTE";
+    squeezed.data = Image(2000, 'A');
+    squeezed.squeezed = true;
+    brackwater::testing::DiskCopyFields copy;
+    copy.blocks = pd::buildVolume(pd::everyKindOfFile(800)).image;
+    const std::pair<const char*, Image> archives[] = {
+        {"sdk", nx::buildArchive(nx::archiveOf({nx::diskRecord("S", encode::prodosOrderImage(sample), 3, 280, 512)}))},
+        {"shk", nx::buildArchive(nx::archiveOf({nx::fileRecord("README", pd::pattern(500, 8), 2), forked, damaged}))},
+        {"bny", brackwater::testing::buildBinary2({folder, squeezed})},
+        {"dc42", brackwater::testing::buildDiskCopy(copy)},
+    };
+    const std::uint8_t archiveExtras[] = {0, fuzz::kKeepGoing | fuzz::kCheck, fuzz::kExport | fuzz::kKeepGoing};
+    for (const auto& [name, image] : archives) {
+      for (std::uint8_t extra : archiveExtras) {
+        Image input = fuzz::composeFuzzInput(fuzz::kDumpFiles | fuzz::kPrefixDirectory, fuzz::kRawSizeBits, image,
+                                             extra);
+        if (!writeSeed(directory / (std::string("archive-") + name + "-" + std::to_string(extra)), input)) {
           return false;
         }
         ++written;
