@@ -30,22 +30,8 @@ using testing::runBrackwater;
 using testing::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Outcome {
-  RunResult result;
-  std::map<std::string, Bytes> written;  // under out/, by the path below it
-};
-
-Outcome runOn(const std::string& name, const Bytes& image, std::vector<std::string> options = {}) {
-  MemoryFileSystem files;
-  files.addFile(name, image);
-  files.addDirectory("out");
-  options.insert(options.begin(), "DISKIMAGE=" + name);
-  Outcome outcome{runBrackwater(files, options), {}};
-  for (const auto& [path, bytes] : files.files()) {
-    if (path.starts_with("out/")) outcome.written[path.substr(4)] = bytes;
-  }
-  return outcome;
-}
+using Outcome = testing::ImageRun;
+using testing::runOnImage;
 
 const std::vector<std::string> kDump = {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/"};
 
@@ -87,8 +73,8 @@ TEST(ArchiveRuns, ADiskInsideAnArchiveIsReadAsTheDisk) {
     // A static build reads no zip files.
     if (std::string_view(c.name).ends_with(".ZIP") && !zip::readsZipFiles()) continue;
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, kDump}) {
-      Outcome fromPlain = runOn(c.plainName, c.plain, options);
-      Outcome fromArchive = runOn(c.name, c.archive, options);
+      Outcome fromPlain = runOnImage(c.plainName, c.plain, options);
+      Outcome fromArchive = runOnImage(c.name, c.archive, options);
       EXPECT_EQ(fromArchive.result.status, 0) << fromArchive.result.output;
       // The catalog's first line names the volume, not the file: the same.
       EXPECT_EQ(fromArchive.result.output, fromPlain.result.output);
@@ -104,8 +90,8 @@ TEST(ArchiveRuns, ADos33DiskInASdkKeepsItsFiles) {
   const Bytes blocks = testing::prodosOrderImage(dosOrder);
   const Bytes sdk = nx::buildArchive(nx::archiveOf({nx::diskRecord("SAMPLE", blocks, 3, 280, 512)}));
   for (const std::vector<std::string>& options : {std::vector<std::string>{}, kDump}) {
-    Outcome fromPlain = runOn("S.DSK", dosOrder, options);
-    Outcome fromArchive = runOn("S.SDK", sdk, options);
+    Outcome fromPlain = runOnImage("S.DSK", dosOrder, options);
+    Outcome fromArchive = runOnImage("S.SDK", sdk, options);
     EXPECT_EQ(fromArchive.result.status, fromPlain.result.status);
     EXPECT_EQ(fromArchive.result.output, fromPlain.result.output);
     EXPECT_EQ(fromArchive.written, fromPlain.written);
@@ -133,7 +119,7 @@ TEST(ArchiveRuns, ARecordsArchiveListsAndWritesEveryFork) {
       forked,
       namedFile("GAMES:..:../x", text, 2, 0x04, 0),  // names that must not leave the output folder
   }));
-  Outcome listed = runOn("A.SHK", archive);
+  Outcome listed = runOnImage("A.SHK", archive);
   EXPECT_EQ(listed.result.status, 0) << listed.result.output;
   const std::string heading = " NAME            TYPE BLOCKS  MODIFIED         CREATED          ENDFILE  SUBTYPE\n\n";
   EXPECT_NE(listed.result.output.find("A.SHK\n\n" + heading + " READ.ME         TXT       1"), std::string::npos)
@@ -142,7 +128,7 @@ TEST(ArchiveRuns, ARecordsArchiveListsAndWritesEveryFork) {
             std::string::npos);
   EXPECT_NE(listed.result.output.find("A=$2000"), std::string::npos);
 
-  Outcome dumped = runOn("A.SHK", archive, kDump);
+  Outcome dumped = runOnImage("A.SHK", archive, kDump);
   EXPECT_EQ(dumped.result.status, 0) << dumped.result.output;
   const std::map<std::string, Bytes> expected = {
       {"READ.ME", text},
@@ -153,16 +139,16 @@ TEST(ArchiveRuns, ARecordsArchiveListsAndWritesEveryFork) {
   };
   EXPECT_EQ(dumped.written, expected);
 
-  Outcome typed = runOn("A.SHK", archive, {"DUMPFILES", "NOCOMMENT", "KEEPTYPES", "NAMEPREFIX=out/"});
+  Outcome typed = runOnImage("A.SHK", archive, {"DUMPFILES", "NOCOMMENT", "KEEPTYPES", "NAMEPREFIX=out/"});
   EXPECT_EQ(typed.written.count("GAMES/Code.Bin#062000"), 1u);
   EXPECT_EQ(typed.written.count("GAMES/Forked#b3db07r"), 1u);
 
-  Outcome json = runOn("A.SHK", archive, {"JSON"});
+  Outcome json = runOnImage("A.SHK", archive, {"JSON"});
   EXPECT_NE(json.result.output.find(R"("container":"NuFX","file_system":"NuFX","records":4)"), std::string::npos)
       << json.result.output;
   EXPECT_NE(json.result.output.find(R"("path":"GAMES/Code.Bin")"), std::string::npos);
   EXPECT_NE(json.result.output.find(R"("compression":"LZW/2")"), std::string::npos);
-  Outcome gz = runOn("A.SHK.GZ", testing::gzipped(nx::wrapBinaryII(archive)), {"JSON"});
+  Outcome gz = runOnImage("A.SHK.GZ", testing::gzipped(nx::wrapBinaryII(archive)), {"JSON"});
   EXPECT_NE(gz.result.output.find(R"("container":["gzip","NuFX"])"), std::string::npos) << gz.result.output;
 }
 
@@ -181,7 +167,7 @@ TEST(ArchiveRuns, ABinaryIIArchiveListsItsFoldersAndExpandsSqueezedFiles) {
   top.auxType = 0x0803;
   top.data = nx::varied(600, 9);
   const Bytes archive = testing::buildBinary2({top, folder, inside});
-  Outcome dumped = runOn("B.BNY", archive, kDump);
+  Outcome dumped = runOnImage("B.BNY", archive, kDump);
   EXPECT_EQ(dumped.result.status, 0) << dumped.result.output;
   const std::map<std::string, Bytes> expected = {{"RUN", top.data}, {"DOCS/NOTES", inside.data}};
   EXPECT_EQ(dumped.written, expected);
@@ -212,20 +198,20 @@ TEST(ArchiveRuns, DamagedArchivesNameWhatIsWrongAndKeepTheRest) {
     SCOPED_TRACE(c.name);
     const Bytes archive = nx::buildArchive(nx::archiveOf({namedFile("FIRST", good, 3, 0x06, 0), c.damaged,
                                                           namedFile("LAST", good, 2, 0x06, 0)}));
-    Outcome stopped = runOn("D.SHK", archive, kDump);
+    Outcome stopped = runOnImage("D.SHK", archive, kDump);
     EXPECT_EQ(stopped.result.status, 20);
     EXPECT_NE(stopped.result.output.find(c.words), std::string::npos) << stopped.result.output;
     // A listing reads the headers only, as ShrinkIt's catalog does; CHECK
     // expands and checks every fork.
-    Outcome listed = runOn("D.SHK", archive);
+    Outcome listed = runOnImage("D.SHK", archive);
     EXPECT_EQ(listed.result.status, std::string_view(c.name) == "header" ? 20 : 0) << listed.result.output;
     // A header that fails its CRC is known from the header alone: the
     // listing stops there as for any file that fails.
     EXPECT_EQ(listed.result.output.find(" LAST ") != std::string::npos, std::string_view(c.name) != "header");
-    Outcome checked = runOn("D.SHK", archive, {"CHECK", "KEEPGOING"});
+    Outcome checked = runOnImage("D.SHK", archive, {"CHECK", "KEEPGOING"});
     EXPECT_EQ(checked.result.status, 20);
     EXPECT_NE(checked.result.output.find(c.words), std::string::npos) << checked.result.output;
-    Outcome kept = runOn("D.SHK", archive, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/", "KEEPGOING"});
+    Outcome kept = runOnImage("D.SHK", archive, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/", "KEEPGOING"});
     EXPECT_EQ(kept.result.status, 20);
     const std::map<std::string, Bytes> expected = {{"FIRST", good}, {"LAST", good}};
     EXPECT_EQ(kept.written, expected);
@@ -235,7 +221,7 @@ TEST(ArchiveRuns, DamagedArchivesNameWhatIsWrongAndKeepTheRest) {
   Bytes whole = nx::buildArchive(nx::archiveOf({namedFile("FIRST", good, 0, 0x06, 0),
                                                 namedFile("LAST", good, 0, 0x06, 0)}));
   whole.resize(whole.size() - 100);
-  Outcome cut = runOn("C.SHK", whole, kDump);
+  Outcome cut = runOnImage("C.SHK", whole, kDump);
   EXPECT_EQ(cut.result.status, 20);
   EXPECT_EQ(cut.written.count("FIRST"), 1u);
   EXPECT_NE(cut.result.output.find("The archive is damaged: it is cut short"), std::string::npos)
@@ -245,7 +231,7 @@ TEST(ArchiveRuns, DamagedArchivesNameWhatIsWrongAndKeepTheRest) {
   testing::DiskCopyFields copy;
   copy.blocks = pd::buildVolume(pd::everyKindOfFile(1600)).image;
   copy.dataChecksum = 0x12345678;
-  Outcome checked = runOn("W.IMAGE", testing::buildDiskCopy(copy));
+  Outcome checked = runOnImage("W.IMAGE", testing::buildDiskCopy(copy));
   EXPECT_EQ(checked.result.status, 0);
   EXPECT_NE(checked.result.output.find("data checksum is $12345678"), std::string::npos) << checked.result.output;
 }
@@ -254,7 +240,7 @@ TEST(ArchiveRuns, AZipOfSeveralImagesListsThemAndReadsNone) {
   if (!zip::readsZipFiles()) GTEST_SKIP() << "this build reads no zip files (it is linked statically)";
   const Bytes blocks = pd::buildVolume(pd::everyKindOfFile()).image;
   const Bytes zip = testing::buildZip({{"ONE.PO", blocks}, {"TWO.PO", blocks, false}});
-  Outcome listed = runOn("TWO.ZIP", zip, kDump);
+  Outcome listed = runOnImage("TWO.ZIP", zip, kDump);
   EXPECT_EQ(listed.result.status, 20);
   EXPECT_NE(listed.result.output.find("  ONE.PO: 143,360 bytes (deflate)\n  TWO.PO: 143,360 bytes (stored)\n"),
             std::string::npos)
@@ -262,7 +248,7 @@ TEST(ArchiveRuns, AZipOfSeveralImagesListsThemAndReadsNone) {
   EXPECT_NE(listed.result.output.find("The zip file \"TWO.ZIP\" holds 2 files;"), std::string::npos);
   EXPECT_TRUE(listed.written.empty());
 
-  Outcome nested = runOn("N.ZIP", testing::buildZip({{"D.SDK.GZ", testing::gzipped(nx::buildArchive(nx::archiveOf(
+  Outcome nested = runOnImage("N.ZIP", testing::buildZip({{"D.SDK.GZ", testing::gzipped(nx::buildArchive(nx::archiveOf(
                                                                         {nx::diskRecord("D", blocks, 3, 280, 512)})))}}),
                          {"JSON"});
   EXPECT_NE(nested.result.output.find(R"("container":["zip","gzip","NuFX","ProDOS-order dump"])"), std::string::npos)

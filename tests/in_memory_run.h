@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "host/console.h"
 #include "tests/capturing_console.h"
 #include "host/file_system.h"
+#include "tests/memory_file_system.h"
 
 namespace brackwater::testing {
 
@@ -38,6 +40,26 @@ inline RunResult runBrackwater(FileSystem& files, const std::vector<std::string>
   CapturingConsole console;
   int status = runProgram(static_cast<int>(arguments.size()), arguments.data(), console, files);
   return {status, console.text()};
+}
+
+// A run on one image file `name` with an empty folder out/ beside it: what
+// it printed, and every file it wrote under out/, by the path below it.
+struct ImageRun {
+  RunResult result;
+  std::map<std::string, std::vector<std::uint8_t>> written;
+};
+
+inline ImageRun runOnImage(const std::string& name, const std::vector<std::uint8_t>& image,
+                           std::vector<std::string> options = {}) {
+  MemoryFileSystem files;
+  files.addFile(name, image);
+  files.addDirectory("out");
+  options.insert(options.begin(), "DISKIMAGE=" + name);
+  ImageRun run{runBrackwater(files, options), {}};
+  for (const auto& [path, bytes] : files.files()) {
+    if (path.starts_with("out/")) run.written[path.substr(4)] = bytes;
+  }
+  return run;
 }
 
 // One catalog listing line as the program prints it: the head (lock mark,

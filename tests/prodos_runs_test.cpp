@@ -24,22 +24,8 @@ using testing::runBrackwater;
 using testing::RunResult;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Outcome {
-  RunResult result;
-  std::map<std::string, Bytes> written;  // under out/, by the path below it
-};
-
-Outcome runOn(const std::string& name, const Bytes& image, std::vector<std::string> options = {}) {
-  MemoryFileSystem files;
-  files.addFile(name, image);
-  files.addDirectory("out");
-  options.insert(options.begin(), "DISKIMAGE=" + name);
-  Outcome outcome{runBrackwater(files, options), {}};
-  for (const auto& [path, bytes] : files.files()) {
-    if (path.starts_with("out/")) outcome.written[path.substr(4)] = bytes;
-  }
-  return outcome;
-}
+using Outcome = testing::ImageRun;
+using testing::runOnImage;
 
 // Every file the builder wrote, by the path DUMPFILES gives it: data forks,
 // resource forks beside them as NAME#rsrc.
@@ -112,10 +98,10 @@ TEST(ProdosRuns, EveryContainerGivesTheCatalogAndTheBuildersBytes) {
   const std::map<std::string, Bytes> files = builtFiles(layout);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Outcome listed = runOn(c.name, c.image);
+    Outcome listed = runOnImage(c.name, c.image);
     EXPECT_EQ(listed.result.status, 0);
     EXPECT_EQ(listed.result.output, catalog);
-    Outcome dumped = runOn(c.name, c.image, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/"});
+    Outcome dumped = runOnImage(c.name, c.image, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/"});
     EXPECT_EQ(dumped.result.status, 0) << dumped.result.output;
     EXPECT_EQ(dumped.written, files);
   }
@@ -134,10 +120,10 @@ TEST(ProdosRuns, LargeBlockImagesAreReadAsTheSmallOne) {
     SCOPED_TRACE(c.name);
     const pd::VolumeLayout layout = pd::everyKindOfFile(c.totalBlocks);
     const Bytes blocks = pd::buildVolume(layout).image;
-    Outcome listed = runOn(c.name, blocks);
+    Outcome listed = runOnImage(c.name, blocks);
     EXPECT_EQ(listed.result.status, 0);
     EXPECT_EQ(listed.result.output, expectedCatalog(c.totals));
-    Outcome dumped = runOn(c.name, blocks, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/"});
+    Outcome dumped = runOnImage(c.name, blocks, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/"});
     EXPECT_EQ(dumped.result.status, 0) << dumped.result.output;
     EXPECT_EQ(dumped.written, builtFiles(layout));
   }
@@ -146,7 +132,7 @@ TEST(ProdosRuns, LargeBlockImagesAreReadAsTheSmallOne) {
 TEST(ProdosRuns, KeepTailWritesEveryAllocatedBlock) {
   const pd::VolumeLayout layout = pd::everyKindOfFile();
   const pd::BuiltVolume built = pd::buildVolume(layout);
-  Outcome dumped = runOn("V.PO", built.image, {"DUMPFILES", "NOCOMMENT", "KEEPTAIL", "NAMEPREFIX=out/"});
+  Outcome dumped = runOnImage("V.PO", built.image, {"DUMPFILES", "NOCOMMENT", "KEEPTAIL", "NAMEPREFIX=out/"});
   EXPECT_EQ(dumped.result.status, 0) << dumped.result.output;
   // The file's bytes, then what its last block holds past the end of file.
   const std::map<std::string, std::size_t> sizes = {
@@ -163,7 +149,7 @@ TEST(ProdosRuns, KeepTailWritesEveryAllocatedBlock) {
   }
   // Without NOCOMMENT a data fork ends in the comment trailer, whose line is
   // the entry's catalog line; a resource fork is written as it is.
-  Outcome commented = runOn("V.PO", built.image, {"DUMPFILES", "NAMEPREFIX=out/"});
+  Outcome commented = runOnImage("V.PO", built.image, {"DUMPFILES", "NAMEPREFIX=out/"});
   Bytes hello = files.at("HELLO");
   const std::string trailer =
       "\x1A\r\n HELLO           BAS       1  29-FEB-24 23:59  <NO DATE>            300  A=$0801\r\n";
@@ -201,7 +187,7 @@ pd::VolumeLayout textAndPictures() {
 
 TEST(ProdosRuns, ExportAndTheTextSwitchesTakeProdosTypes) {
   const Bytes image = pd::buildVolume(textAndPictures()).image;
-  Outcome exported = runOn("P.PO", image, {"EXPORT", "NAMEPREFIX=out/"});
+  Outcome exported = runOnImage("P.PO", image, {"EXPORT", "NAMEPREFIX=out/"});
   EXPECT_EQ(exported.result.status, 0) << exported.result.output;
   EXPECT_EQ(exported.written.at("HELLO.bas"), bytesOf("10  PRINT \"HI\"\n20  END \n"));
   EXPECT_EQ(exported.written.at("TEXTS/NOTES.txt"), bytesOf("LINE ONE\nLINE TWO\n"));
@@ -212,13 +198,13 @@ TEST(ProdosRuns, ExportAndTheTextSwitchesTakeProdosTypes) {
   EXPECT_EQ(exported.written.at("CODE"), Bytes{0x60});
   EXPECT_EQ(exported.written.size(), 5u);
 
-  Outcome textOnly = runOn("P.PO", image, {"DUMPFILES", "NOCOMMENT", "TEXTFILESONLY", "NAMEPREFIX=out/"});
+  Outcome textOnly = runOnImage("P.PO", image, {"DUMPFILES", "NOCOMMENT", "TEXTFILESONLY", "NAMEPREFIX=out/"});
   EXPECT_EQ(textOnly.result.status, 0);
   std::vector<std::string> names;
   for (const auto& [path, bytes] : textOnly.written) names.push_back(path);
   EXPECT_EQ(names, (std::vector<std::string>{"TEXTS/NOTES", "TEXTS/RECORDS"}));
   EXPECT_EQ(textOnly.written.at("TEXTS/NOTES"), highText("LINE ONE\nLINE TWO\n"));
-  Outcome converted = runOn("P.PO", image, {"DUMPFILES", "NOCOMMENT", "CONVERTTEXT", "NAMEPREFIX=out/"});
+  Outcome converted = runOnImage("P.PO", image, {"DUMPFILES", "NOCOMMENT", "CONVERTTEXT", "NAMEPREFIX=out/"});
   EXPECT_EQ(converted.result.status, 0);
   EXPECT_EQ(converted.written.at("TEXTS/NOTES"), bytesOf("LINE ONE\nLINE TWO\n"));
   EXPECT_EQ(converted.written.at("CODE"), Bytes{0x60});  // not text: as it is
@@ -243,7 +229,7 @@ TEST(ProdosRuns, TheFileSystemIsTakenFromTheContent) {
   // there, its subdirectory's block is DOS's.
   Bytes hybridWithoutVtoc = hybrid;
   std::fill_n(hybridWithoutVtoc.begin() + 17 * 16 * 256, 256, 0);
-  const std::string dosCatalog = runOn("D.DSK", dosDisk()).result.output;
+  const std::string dosCatalog = runOnImage("D.DSK", dosDisk()).result.output;
   ASSERT_TRUE(dosCatalog.ends_with(" T 002 HELLO                         \n")) << dosCatalog;
   const std::string prodosCatalog =
       expectedCatalog("BLOCKS FREE:  227     BLOCKS USED:   53     TOTAL BLOCKS:  280");
@@ -273,7 +259,7 @@ TEST(ProdosRuns, TheFileSystemIsTakenFromTheContent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Outcome run = runOn(c.name, c.image);
+    Outcome run = runOnImage(c.name, c.image);
     EXPECT_EQ(run.result.status, c.status);
     if (c.output.starts_with("...")) {
       EXPECT_TRUE(run.result.output.ends_with(c.output.substr(3))) << run.result.output;
@@ -281,7 +267,7 @@ TEST(ProdosRuns, TheFileSystemIsTakenFromTheContent) {
       EXPECT_EQ(run.result.output, c.output);
     }
   }
-  Outcome withoutVtoc = runOn("H.DSK", hybridWithoutVtoc);
+  Outcome withoutVtoc = runOnImage("H.DSK", hybridWithoutVtoc);
   EXPECT_EQ(withoutVtoc.result.status, 20);
   EXPECT_TRUE(withoutVtoc.result.output.starts_with(
       "Block $0027 should start a subdirectory but holds no subdirectory header; its entries are not read.\n"
@@ -321,15 +307,15 @@ TEST(ProdosRuns, DamagedVolumesSayWhatIsWrongAndKeepGoingReadsTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Outcome listed = runOn("V.PO", c.image);
+    Outcome listed = runOnImage("V.PO", c.image);
     EXPECT_EQ(listed.result.status, 20);
     EXPECT_NE(listed.result.output.find(c.message), std::string::npos) << listed.result.output;
-    Outcome kept = runOn("V.PO", c.image, {"DUMPFILES", "NOCOMMENT", "KEEPGOING", "NAMEPREFIX=out/"});
+    Outcome kept = runOnImage("V.PO", c.image, {"DUMPFILES", "NOCOMMENT", "KEEPGOING", "NAMEPREFIX=out/"});
     EXPECT_EQ(kept.result.status, 20);
     EXPECT_EQ(kept.written, c.keptGoing);
   }
   // Without KEEPGOING the run stops at the broken file, after what came before it.
-  Outcome stopped = runOn("V.PO", offVolume.image, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/"});
+  Outcome stopped = runOnImage("V.PO", offVolume.image, {"DUMPFILES", "NOCOMMENT", "NAMEPREFIX=out/"});
   EXPECT_EQ(stopped.result.status, 20);
   EXPECT_EQ(stopped.written, (std::map<std::string, Bytes>{{"HELLO", layout.files[0].data}}));
   EXPECT_TRUE(stopped.result.output.ends_with("Block $0008 names block $1388, past the volume's 280 blocks.\n"))
