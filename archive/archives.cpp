@@ -41,6 +41,33 @@ std::string_view leafOf(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A name's part as it is shown: control characters, which a listing
+// cannot show, as '?'; with `sevenBit` (names that should be ASCII) bit 7
+// cleared first, as ProDOS shows a name.
+bool validUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string shownPart(std::string_view part, bool sevenBit) {
+  sevenBit = sevenBit || !validUtf8(part);
+  std::string shown(part);
+  for (char& c : shown) {
+    if (sevenBit) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 // ---- NuFX.
 
 std::string_view nufxCompression(std::uint16_t format) {
@@ -187,7 +214,7 @@ ArchiveUnwrapping openNufx(std::vector<std::uint8_t> bytes, std::string_view fil
   for (std::size_t i = 0; i < archive->records.size(); ++i) {
     nufx::Record& record = archive->records[i];
     ArchivedFile file;
-    file.path = record.pathParts;
+    for (const std::string& part : record.pathParts) file.path.push_back(shownPart(part, false));
     if (file.path.empty()) file.path.push_back("record" + std::to_string(i + 1));
     file.fileType = static_cast<std::uint8_t>(record.fileType);
     file.auxType = static_cast<std::uint16_t>(record.auxType);
@@ -267,7 +294,7 @@ ArchiveUnwrapping openBinary2(std::span<const std::uint8_t> bytes, std::string_v
     while (!rest.empty()) {
       const std::size_t slash = rest.find('/');
       std::string_view part = rest.substr(0, slash);
-      if (!part.empty()) file.path.emplace_back(part);
+      if (!part.empty()) file.path.push_back(shownPart(part, true));
       if (slash == std::string_view::npos) break;
       rest.remove_prefix(slash + 1);
     }
@@ -302,7 +329,8 @@ ArchiveUnwrapping openBinary2(std::span<const std::uint8_t> bytes, std::string_v
         files.damage.push_back("no entry's header starts at " + at + "; the entries after it cannot be found");
         break;
       case binary2::Note::Kind::DataCutShort:
-        files.damage.push_back("the data of " + quoted(note.name) + " runs past its end; that entry is left out");
+        files.damage.push_back("the data of " + quoted(shownPart(note.name, true)) +
+                               " runs past its end; that entry is left out");
         break;
       case binary2::Note::Kind::FewerFilesThanSaid:
         files.damage.push_back("it ends while its last header promises " + std::to_string(note.filesMissing) +
@@ -394,14 +422,14 @@ ArchiveUnwrapping openZip(std::span<const std::uint8_t> bytes, std::string_view 
                                    "of its own."}));
     for (std::size_t index : kept) {
       const zip::Member& member = listing.members[index];
-      out.notes.push_back(joined({"  ", member.name, ": ", withThousands(member.size), " bytes (", member.methodName, ")"}));
+      out.notes.push_back(joined({"  ", shownPart(member.name, !member.utf8), ": ", withThousands(member.size), " bytes (", member.methodName, ")"}));
     }
     return out;
   }
   const zip::Member& member = listing.members[kept[0]];
   zip::MemberRead read = zip::readMember(bytes, kept[0], kZipMemberLimit);
   if (!read.ok()) {
-    return refusedWith("zip", joined({"The member ", quoted(member.name), " of the zip file ", quoted(fileName),
+    return refusedWith("zip", joined({"The member ", quoted(shownPart(member.name, !member.utf8)), " of the zip file ", quoted(fileName),
                                       " cannot be read: ", read.fault->words, "."}));
   }
   ArchiveUnwrapping out;

@@ -44,6 +44,27 @@ class MemoryForkReader final : public FileReader {
 // parent or nothing, and no character a host name cannot hold.
 void appendHostPart(PathText& into, std::string_view part) { appendHostName(into, part, true); }
 
+// The longest start of UTF-8 `text` that fits `room` bytes without cutting
+// a character.
+std::string_view utf8Prefix(std::string_view text, std::size_t room) {
+  if (text.size() <= room) return text;
+  std::size_t end = room;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// The record's path from the archive's root, as far as a path holds.
+PathText pathOf(const std::vector<std::string>& parts) {
+  PathText path;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::size_t room = PathText::kCapacity - path.view().size();
+    if (room < 2) break;
+    if (i > 0) path << '/';
+    path << utf8Prefix(parts[i], room - (i > 0 ? 1 : 0));
+  }
+  return path;
+}
+
 std::uint16_t blocksOf(std::uint32_t bytes) { return static_cast<std::uint16_t>(std::min<std::uint32_t>((bytes + 511) / 512, 0xFFFF)); }
 
 class FilesVolume final : public Volume {
@@ -92,16 +113,15 @@ FileEntry FilesVolume::Record::describe() const {
   FileEntry file;
   file.form = CatalogForm::Prodos;
   std::string_view leaf = file_.path.empty() ? std::string_view() : std::string_view(file_.path.back());
-  file.shownName = FileName(leaf);
+  file.shownName = FileName(utf8Prefix(leaf, kFileNameLength));
   PathText host;
   appendHostPart(host, leaf);
   file.hostName = FileName(host.view());
   std::size_t stored = std::min(leaf.size(), kFileNameLength);
   std::copy_n(leaf.begin(), stored, file.storedName.begin());
   file.storedNameLength = static_cast<std::uint8_t>(stored);
+  file.path = pathOf(file_.path);
   for (std::size_t i = 0; i < file_.path.size(); ++i) {
-    if (i > 0) file.path << '/';
-    file.path << file_.path[i];
     if (i + 1 < file_.path.size()) {
       appendHostPart(file.hostFolders, file_.path[i]);
       file.hostFolders << '/';
@@ -138,8 +158,7 @@ bool FilesVolume::Record::forkGood(ArchivedFork& fork, bool resource) {
   if (fork.deferred && volume_.files_.expand) volume_.files_.expand(index_, resource, fork);
   if (fork.good && !fork.deferred) return true;
   std::string_view which = resource ? "resource fork" : "data fork";
-  PathText path;
-  for (std::size_t i = 0; i < file_.path.size(); ++i) path << (i > 0 ? "/" : "") << file_.path[i];
+  const PathText path = pathOf(file_.path);
   Message words;
   words << '"' << path.view() << "\" is damaged: its " << which << ' ' << fork.problem;
   volume_.detail_.assign(words.view());

@@ -152,6 +152,22 @@ TEST(ArchiveRuns, ARecordsArchiveListsAndWritesEveryFork) {
   EXPECT_NE(gz.result.output.find(R"("container":["gzip","NuFX"])"), std::string::npos) << gz.result.output;
 }
 
+// Names from anywhere: control characters are shown and written as '?',
+// and a name cut to the listing's width never splits a character.
+TEST(ArchiveRuns, NamesWithControlCharactersAreShownSafely) {
+  const Bytes data = {1, 2, 3};
+  const std::string longName = "A" + std::string(16, '\xE9');  // Mac OS Roman: E grave
+  const Bytes archive = nx::buildArchive(nx::archiveOf({namedFile("BELL\x07NAME", data, 0, 0x06, 0),
+                                                        namedFile(longName, data, 0, 0x06, 0)}));
+  Outcome dumped = runOnImage("N.SHK", archive, kDump);
+  EXPECT_EQ(dumped.result.status, 0) << dumped.result.output;
+  EXPECT_EQ(dumped.written.count("BELL?NAME"), 1u);
+  EXPECT_EQ(dumped.result.output.find('\x07'), std::string::npos);
+  std::string shown = "A";
+  for (int i = 0; i < 14; ++i) shown += "\xC3\x88";  // 29 bytes of UTF-8: the 15th character does not fit
+  EXPECT_NE(dumped.result.output.find(" " + shown + " BIN"), std::string::npos) << dumped.result.output;
+}
+
 TEST(ArchiveRuns, ABinaryIIArchiveListsItsFoldersAndExpandsSqueezedFiles) {
   testing::Binary2File folder;
   folder.name = "DOCS";
