@@ -74,10 +74,34 @@ struct FuzzCase {
 // host would store but the fuzzer's memory would not.
 constexpr std::uint64_t kDiskRoom = 64u << 20;
 
-bool isShownCharacter(char c) {
-  auto code = static_cast<unsigned char>(c);
-  return code == '\n' || (code >= 0x20 && code <= 0x7F);
-}
+// Text a terminal shows as it is: printable ASCII and newlines, and the
+// UTF-8 of printable characters past ASCII (archive names are Mac OS Roman
+// text); no control character, C1 controls included, and no broken UTF-8.
+class ShownText {
+ public:
+  bool take(char c) {
+    auto code = static_cast<unsigned char>(c);
+    if (left_ > 0) {
+      if ((code & 0xC0) != 0x80) return false;
+      // U+0080-U+009F, the C1 controls, are C2 80 to C2 9F.
+      if (lead_ == 0xC2 && code < 0xA0) return false;
+      --left_;
+      return true;
+    }
+    lead_ = code;
+    if (code < 0x80) return code == '\n' || code >= 0x20;
+    if (code >= 0xC2 && code <= 0xDF) left_ = 1;
+    else if (code >= 0xE0 && code <= 0xEF) left_ = 2;
+    else if (code >= 0xF0 && code <= 0xF4) left_ = 3;
+    else return false;
+    return true;
+  }
+  bool complete() const { return left_ == 0; }
+
+ private:
+  unsigned char lead_ = 0;
+  int left_ = 0;
+};
 
 // Standard output as the checks need it, in constant memory however much a
 // run prints (verbose runs may print the sectors of thousands of 65,536-entry
@@ -91,7 +115,7 @@ class CheckedConsole final : public Console {
     length_ += text.size();
     for (char c : text) {
       hash_ = (hash_ ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
-      shownOnly_ = shownOnly_ && isShownCharacter(c);
+      shownOnly_ = shownOnly_ && shown_.take(c);
     }
     if (keepWhole) whole_.append(text);
     if (head_.size() < kKept) head_.append(text.substr(0, kKept - head_.size()));
@@ -102,7 +126,7 @@ class CheckedConsole final : public Console {
   bool sameAs(const CheckedConsole& other) const {
     return length_ == other.length_ && hash_ == other.hash_ && head_ == other.head_;
   }
-  bool shownOnly() const { return shownOnly_; }
+  bool shownOnly() const { return shownOnly_ && shown_.complete(); }
   bool endsWith(std::string_view text) const { return std::string_view(tail_).ends_with(text); }
   const std::string& head() const { return head_; }
   // A JSON document is kept whole, to be read back.
@@ -113,6 +137,7 @@ class CheckedConsole final : public Console {
   std::uint64_t length_ = 0;
   std::uint64_t hash_ = 14695981039346656037u;
   bool shownOnly_ = true;
+  ShownText shown_;
   std::string head_;
   std::string tail_;
   std::string whole_;
