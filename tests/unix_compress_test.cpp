@@ -98,7 +98,7 @@ TEST(UnixCompress, DamageIsReportedNotExpanded) {
   Bytes afterClear{0x1F, 0x9D, 0x8C};
   {
     std::uint64_t bits = 0x41 | (0x100ull << 9);
-    for (int i = 0; i < 9; ++i) afterClear.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    for (int i = 0; i < 9; ++i) afterClear.push_back(static_cast<std::uint8_t>(i < 8 ? bits >> (8 * i) : 0));
     afterClear.push_back(0x01);
     afterClear.push_back(0x01);
   }
