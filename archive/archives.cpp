@@ -57,8 +57,17 @@ bool validUtf8(std::string_view text) {
   return true;
 }
 
+// The most of a name shown or kept: a ProDOS or GS/OS name is 255 bytes at
+// most, and whatever an archive claims is cut there, between characters.
+constexpr std::size_t kLongestPart = 255;
+
 std::string shownPart(std::string_view part, bool sevenBit) {
   sevenBit = sevenBit || !validUtf8(part);
+  if (part.size() > kLongestPart) {
+    std::size_t end = kLongestPart;
+    while (!sevenBit && end > 0 && (static_cast<unsigned char>(part[end]) & 0xC0) == 0x80) --end;
+    part = part.substr(0, end);
+  }
   std::string shown(part);
   for (char& c : shown) {
     if (sevenBit) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);

@@ -228,8 +228,14 @@ bool FilesVolume::walk(VolumeEntryStep step) {
   bool walked = true;
   for (std::size_t index = 0; index < files_.files.size(); ++index) {
     ArchivedFile& file = files_.files[index];
+    // The folder, as far as a path holds (a name may be of any length).
+    const std::vector<std::string> folderParts(file.path.begin(), file.path.end() - (file.path.empty() ? 0 : 1));
+    const PathText folderPath = pathOf(folderParts);
     std::string path;
-    for (std::size_t i = 0; i + 1 < file.path.size(); ++i) path.append("/").append(file.path[i]);
+    if (!folderPath.empty()) {
+      path.push_back('/');
+      path.append(folderPath.view());
+    }
     if (!open || path != folder) {
       if (open) events_.directoryEnded(listing);
       folder = path;

@@ -157,8 +157,12 @@ TEST(ArchiveRuns, ARecordsArchiveListsAndWritesEveryFork) {
 TEST(ArchiveRuns, NamesWithControlCharactersAreShownSafely) {
   const Bytes data = {1, 2, 3};
   const std::string longName = "A" + std::string(16, '\xE9');  // Mac OS Roman: E grave
+  // A folder name far longer than any path: cut, never inside a character.
+  const std::string deepName = "A" + std::string(1500, '\xE9') + ":FILE";
+  nx::RecordLayout deep = namedFile(deepName, data, 0, 0x06, 0);
+  deep.threads[0] = nx::nameThread(deepName, static_cast<std::uint32_t>(deepName.size()));
   const Bytes archive = nx::buildArchive(nx::archiveOf({namedFile("BELL\x07NAME", data, 0, 0x06, 0),
-                                                        namedFile(longName, data, 0, 0x06, 0)}));
+                                                        namedFile(longName, data, 0, 0x06, 0), deep}));
   Outcome dumped = runOnImage("N.SHK", archive, kDump);
   EXPECT_EQ(dumped.result.status, 0) << dumped.result.output;
   EXPECT_EQ(dumped.written.count("BELL?NAME"), 1u);
@@ -166,6 +170,16 @@ TEST(ArchiveRuns, NamesWithControlCharactersAreShownSafely) {
   std::string shown = "A";
   for (int i = 0; i < 14; ++i) shown += "\xC3\x88";  // 29 bytes of UTF-8: the 15th character does not fit
   EXPECT_NE(dumped.result.output.find(" " + shown + " BIN"), std::string::npos) << dumped.result.output;
+  // Every byte of the output belongs to a whole UTF-8 character.
+  const std::string& out = dumped.result.output;
+  for (std::size_t i = 0; i < out.size();) {
+    const auto lead = static_cast<unsigned char>(out[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    ASSERT_NE(length, 0u) << "at " << i;
+    ASSERT_LE(i + length, out.size());
+    for (std::size_t k = 1; k < length; ++k) ASSERT_EQ(static_cast<unsigned char>(out[i + k]) & 0xC0, 0x80);
+    i += length;
+  }
 }
 
 TEST(ArchiveRuns, ABinaryIIArchiveListsItsFoldersAndExpandsSqueezedFiles) {
