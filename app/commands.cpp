@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -270,36 +269,27 @@ bool parseOptions(std::span<const char* const> arguments, CommandHost& host, Com
 
 // ---- The images a command reads.
 
-bool isFolder(const std::string& path) {
-  std::error_code error;
-  return path != "-" && std::filesystem::is_directory(path, error);
-}
-
 // Every regular file below `folder`, each folder's entries in name order,
 // a subfolder's files where its name falls.
-void collectFolder(const std::string& folder, std::vector<std::string>& images, CommandHost& host, bool& failed) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) {
-    host.errors.write("brackwater: " + folder + ": " + error.message() + "\n");
+void collectFolder(const std::string& folder, std::vector<std::string>& images, CommandHost& host, bool& failed,
+                   int depth = 0) {
+  std::vector<FolderEntry> entries;
+  if (depth > 64 || !host.files.listFolder(folder.c_str(), entries)) {
+    std::string line = "brackwater: " + folder + ": the folder cannot be read";
+    std::string_view reason = depth > 64 ? std::string_view("too many folders deep") : host.files.lastError();
+    if (!reason.empty()) line.append(": ").append(reason);
+    host.errors.write(line + "\n");
     failed = true;
     return;
   }
-  std::vector<std::pair<std::string, bool>> names;
-  for (const std::filesystem::directory_entry& entry : entries) {
-    std::error_code typeError;
-    bool folderEntry = entry.is_directory(typeError) && !entry.is_symlink(typeError);
-    bool file = entry.is_regular_file(typeError);
-    if (folderEntry || file) names.emplace_back(entry.path().filename().string(), folderEntry);
-  }
-  std::sort(names.begin(), names.end());
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   std::string prefix = folder;
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-  for (const auto& [name, subfolder] : names) {
-    if (subfolder) {
-      collectFolder(prefix + name, images, host, failed);
+  for (const FolderEntry& entry : entries) {
+    if (entry.folder) {
+      collectFolder(prefix + entry.name, images, host, failed, depth + 1);
     } else {
-      images.push_back(prefix + name);
+      images.push_back(prefix + entry.name);
     }
   }
 }
@@ -312,6 +302,27 @@ class HeldConsole final : public Console {
  public:
   void write(std::string_view text) override { text_.append(text); }
   std::string text_;
+};
+
+// Images listed one after another are kept apart by a blank line, before
+// each that prints anything but the first.
+class SeparatedConsole final : public Console {
+ public:
+  SeparatedConsole(Console& output, bool separate, bool& printedBefore)
+      : output_(output), separate_(separate), printedBefore_(printedBefore) {}
+  void write(std::string_view text) override {
+    if (text.empty()) return;
+    if (separate_ && printedBefore_) output_.write("\n");
+    separate_ = false;
+    printedBefore_ = true;
+    output_.write(text);
+  }
+  void flush() override { output_.flush(); }
+
+ private:
+  Console& output_;
+  bool separate_;
+  bool& printedBefore_;
 };
 
 // Names of a volume's files as the commands match them.
@@ -529,9 +540,10 @@ int readImages(const CommandLine& line, const std::vector<ImageJob>& jobs, Comma
   if (!readOnly || !host.makeFiles || parallel <= 1 || jobs.size() <= 1) {
     auto room = std::make_unique<ImageReadingRoom>();
     int status = kCommandSucceeded;
+    bool printedBefore = false;
     for (const ImageJob& job : jobs) {
-      if (command == Command::List && !line.json && &job != &jobs.front()) host.output.write("\n");
-      status = std::max(status, readOneImage(line, job, host.output, host.errors, host.files, *room, standardInput));
+      SeparatedConsole output(host.output, command == Command::List && !line.json, printedBefore);
+      status = std::max(status, readOneImage(line, job, output, host.errors, host.files, *room, standardInput));
     }
     return status;
   }
@@ -572,13 +584,17 @@ int readImages(const CommandLine& line, const std::vector<ImageJob>& jobs, Comma
   threads.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) threads.emplace_back(worker);
   int status = kCommandSucceeded;
+  bool printedBefore = false;
   for (std::size_t index = 0; index < jobs.size(); ++index) {
     {
       std::unique_lock<std::mutex> lock(mutex);
       finished.wait(lock, [&] { return results[index].done; });
     }
     Result& result = results[index];
-    if (command == Command::List && !line.json && index > 0) host.output.write("\n");
+    if (command == Command::List && !line.json && printedBefore && !result.output.text_.empty()) {
+      host.output.write("\n");
+    }
+    printedBefore = printedBefore || !result.output.text_.empty();
     host.output.write(result.output.text_);
     host.errors.write(result.errors.text_);
     status = std::max(status, result.status);
@@ -667,7 +683,7 @@ int runCommand(std::span<const char* const> arguments, CommandHost& host) {
   for (std::size_t i = 0; i < imageOperands; ++i) {
     const std::string& operand = operands[i];
     if (operand == "-") ++standardInputs;
-    if (isFolder(operand)) {
+    if (operand != "-" && host.files.isFolder(operand.c_str())) {
       if (!line.recursive) {
         std::string note = takes(command, "-r") ? " (use -r to read the images in it)" : "";
         host.errors.write("brackwater: " + operand + ": is a folder" + note + "\n");

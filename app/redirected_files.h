@@ -44,6 +44,10 @@ class RedirectedFiles final : public FileSystem {
   bool makeFolder(const char* path) override;
   std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) override;
   bool moveOver(const char* temporaryPath, const char* finalPath) override;
+  bool isFolder(const char* path) override { return host_.isFolder(path); }
+  bool listFolder(const char* path, std::vector<FolderEntry>& entries) override {
+    return host_.listFolder(path, entries);
+  }
   std::string_view lastError() const override;
 
  private:
