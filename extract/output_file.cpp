@@ -4,10 +4,21 @@
 
 namespace brackwater {
 
+void reportWriteFailure(Extraction& run, std::string_view outputName, std::string_view reason) {
+  run.events.output(OutputEvent::WriteFailed, outputName);
+  if (!reason.empty()) run.events.writeFailureReason(reason);
+}
+
+void reportWriteFailure(Extraction& run, std::string_view outputName) {
+  std::string_view reason;
+  if (run.slots.outputStream) reason = run.slots.outputStream->failureReason();
+  reportWriteFailure(run, outputName, reason);
+}
+
 bool finishOutput(Extraction& run, const OutputName& outputName) {
   bool stored = run.slots.outputStream->finish();
+  if (!stored) reportWriteFailure(run, outputName.view());
   run.slots.outputStream.reset();
-  if (!stored) run.events.output(OutputEvent::WriteFailed, outputName.view());
   return stored;
 }
 
@@ -21,7 +32,7 @@ OutputFile* openOutput(Extraction& run, const OutputName& outputName) {
 bool closeOutput(Extraction& run, const OutputName& outputName, bool whole) {
   whole = whole && finishOutput(run, outputName);
   if (whole && !run.files.moveOver(run.output.temporaryPath.c_str(), outputName.c_str())) {
-    run.events.output(OutputEvent::WriteFailed, outputName.view());
+    reportWriteFailure(run, outputName.view(), run.files.lastError());
     whole = false;
   }
   if (!whole) {

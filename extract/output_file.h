@@ -18,5 +18,9 @@ bool finishOutput(Extraction& run, const OutputName& outputName);
 // it away. False when the file did not arrive whole.
 OutputFile* openOutput(Extraction& run, const OutputName& outputName);
 bool closeOutput(Extraction& run, const OutputName& outputName, bool whole);
+// The output's bytes were not stored: says so, and why when the host said.
+void reportWriteFailure(Extraction& run, std::string_view outputName, std::string_view reason);
+// The same, for the output in the output slot, which knows why.
+void reportWriteFailure(Extraction& run, std::string_view outputName);
 
 }  // namespace brackwater

@@ -21,7 +21,7 @@ bool writeChunks(Extraction& run, const FileEntry& facts, WritePlan& plan, Outpu
       chunk = converted;
     }
     if (out.write(chunk, size) != size) {
-      run.events.output(OutputEvent::WriteFailed, plan.outputName.view());
+      reportWriteFailure(run, plan.outputName.view());
       return false;
     }
     run.output.bytesWritten += size;
@@ -52,7 +52,7 @@ bool writeCommentTrailer(Extraction& run, const OutputName& outputName, std::str
     run.output.bytesWritten += trailer.size();
     return true;
   }
-  run.events.output(OutputEvent::WriteFailed, outputName.view());
+  reportWriteFailure(run, outputName.view());
   return false;
 }
 

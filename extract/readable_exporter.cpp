@@ -66,7 +66,7 @@ bool writeWhole(Extraction& run, const OutputName& outputName, std::span<const s
   if (out == nullptr) return true;
   bool whole = out->write(bytes.data(), bytes.size()) == bytes.size();
   if (whole) run.output.bytesWritten += bytes.size();
-  if (!whole) run.events.output(OutputEvent::WriteFailed, outputName.view());
+  if (!whole) reportWriteFailure(run, outputName.view());
   return closeOutput(run, outputName, whole);
 }
 
@@ -125,7 +125,7 @@ bool writePicture(Extraction& run, const FileEntry& facts, const OutputName& out
   }
   buffers.png.clear();
   if (!encodePng(buffers.picture, buffers.png)) {
-    run.events.output(OutputEvent::WriteFailed, outputName.view());
+    reportWriteFailure(run, outputName.view());
     return false;
   }
   return writeWhole(run, outputName, buffers.png);

@@ -63,6 +63,9 @@ class OutputFile {
   virtual std::size_t write(const std::uint8_t* data, std::size_t size) = 0;
   // Flushes and closes; false when any byte taken so far could not be stored.
   virtual bool finish() = 0;
+  // Why bytes could not be stored, in the host's words; empty when they
+  // were, or the host gave no reason.
+  virtual std::string_view failureReason() const { return {}; }
 };
 
 enum class WriteMode {

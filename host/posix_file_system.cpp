@@ -127,8 +127,15 @@ class PosixOutputFile final : public OutputFile {
     bool stored = flushBuffer();
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) stored = false;
+    if (::close(fd) != 0 && stored) {
+      error_ = errno;
+      stored = false;
+    }
     return stored;
+  }
+
+  std::string_view failureReason() const override {
+    return error_ == 0 ? std::string_view() : std::string_view(std::strerror(error_));
   }
 
  private:
@@ -138,6 +145,7 @@ class PosixOutputFile final : public OutputFile {
       ssize_t written = ::write(fd_, buffer_ + done, used_ - done);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
+        error_ = written < 0 ? errno : ENOSPC;
         failed_ = true;
         break;
       }
@@ -150,6 +158,7 @@ class PosixOutputFile final : public OutputFile {
   static constexpr std::size_t kBufferSize = 32768;
   int fd_;
   bool failed_ = false;
+  int error_ = 0;  // why bytes were not stored
   std::size_t used_ = 0;
   std::uint8_t buffer_[kBufferSize];
 };

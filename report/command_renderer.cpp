@@ -232,8 +232,8 @@ void CommandRenderer::output(OutputEvent event, std::string_view outputName) {
   flushPending();
   Message message;
   wordOutputEvent(message, event, outputName);
-  if (event == OutputEvent::CannotOpen) {
-    // Its reason follows.
+  if (event == OutputEvent::CannotOpen || event == OutputEvent::WriteFailed) {
+    // Its reason follows, when the host gave one.
     std::string_view text = message.view();
     if (!text.empty() && text.back() == '.') text.remove_suffix(1);
     pending_ << text;
@@ -247,6 +247,8 @@ void CommandRenderer::hostReason(std::string_view reason) {
   if (!reason.empty()) pending_ << ": " << reason;
   flushPending();
 }
+
+void CommandRenderer::writeFailureReason(std::string_view reason) { hostReason(reason); }
 
 void CommandRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
   Message message;

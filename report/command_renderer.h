@@ -61,6 +61,7 @@ class CommandRenderer final : public RunEvents {
   void entryHashed(std::string_view hex) override;
   void output(OutputEvent event, std::string_view outputName) override;
   void hostReason(std::string_view reason) override;
+  void writeFailureReason(std::string_view reason) override;
   void outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) override;
   void outputWritten(std::string_view, std::uint64_t) override {}
   void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,

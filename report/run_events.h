@@ -56,6 +56,9 @@ class RunEvents : public VolumeEvents {
   // or for a renderer that wants the reasons, after every refusal.
   virtual void hostReason(std::string_view reason) = 0;
   virtual bool wantsHostReasons() const { return wantsSteps(); }
+  // Why the host did not store an output's bytes, right after WriteFailed;
+  // only a renderer that wants the reasons shows it.
+  virtual void writeFailureReason(std::string_view reason) { (void)reason; }
   // A BASIC listing that stopped before the program's end: where, and why.
   virtual void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
                               int lastLineNumber) {
