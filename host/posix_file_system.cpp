@@ -248,11 +248,17 @@ void removeTemporariesOnInterrupt() {
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const char* path) {
   int fd = openWithoutWaiting(path, O_RDONLY);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    fail();
+    return nullptr;
+  }
   if (!isRegularFile(fd)) {
+    struct stat status;
+    lastError_ = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR : 0;
     closeDescriptor(fd);
     return nullptr;
   }
+  lastError_ = 0;
   return std::make_unique<PosixInputFile>(fd);
 }
 
