@@ -90,6 +90,10 @@ struct FileEntry {
   PathText path;         // from the volume root, the volume's name left out; empty on DOS
   PathText hostFolders;  // the host folders the output goes in, each name ending in '/'
   bool directory = false;
+  // A DOS catalog divider, under the rules DOS reads by: an entry whose
+  // track/sector list lies off the disk and whose sector count is 0. It
+  // holds no data and opening it reports no fault.
+  bool divider = false;
   bool emptyIsAFile = false;  // a file of no bytes is still written, empty
   std::uint8_t storageType = 0;
   std::uint8_t access = 0;

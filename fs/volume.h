@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "fs/file_entry.h"
@@ -38,6 +39,12 @@ class VolumeEntry {
   ~VolumeEntry() = default;
 };
 
+// Which rules a volume reads its directory and its files by: the program's
+// original ones, or, where they differ, the file system's own (DOS's CATALOG
+// stops at the first entry never used, shows catalog dividers and reads a
+// file's track/sector lists in the order of their chain).
+enum class CatalogRules : std::uint8_t { Original, AsDosReads };
+
 // What to do with one entry; false stops the walk with failure.
 using VolumeEntryStep = FunctionRef<bool(VolumeEntry&)>;
 
@@ -68,6 +75,8 @@ class Volume {
   // Whether deleted entries are wanted from walk() (DELETED). A volume that
   // must walk more of itself to find them may leave them out when not.
   virtual void setDeletedWanted(bool) {}
+  // The rules walk() and each entry's open() follow; Original until set.
+  virtual void setCatalogRules(CatalogRules) {}
   // Whether files are read to the last block they have allocated, past
   // their end (KEEPTAIL); when not, a volume need not find where that is.
   virtual void setAllocatedBlocksWanted(bool) {}

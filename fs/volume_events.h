@@ -76,6 +76,9 @@ class VolumeEvents : public LoadEvents {
   // A directory's entries follow, up to directoryEnded().
   virtual void directoryStarted(const DirectoryListing&) {}
   virtual void directoryEnded(const DirectoryListing&) {}
+  // A file's track/sector lists were placed by their order in the chain
+  // where a list's sector offset said otherwise: once per file opened.
+  virtual void listOffsetContradicted(std::string_view fileName) { (void)fileName; }
 };
 
 }  // namespace brackwater

@@ -26,6 +26,9 @@ class CatalogEntry {
     if (firstList().isNone()) return Kind::Unused;
     return Kind::Live;
   }
+  // Never used, as DOS's CATALOG tells: a list track of 0. DOS fills the
+  // catalog in order, so no entry after it was ever used either.
+  bool isNeverUsed() const { return bytes_[format::kEntryFirstList] == 0; }
   SectorRef firstList() const { return {bytes_[format::kEntryFirstList], bytes_[format::kEntryFirstList + 1]}; }
   std::uint8_t typeByte() const { return bytes_[format::kEntryTypeByte]; }
   bool isLocked() const { return (typeByte() & format::kLockedBit) != 0; }

@@ -8,7 +8,7 @@
 
 namespace brackwater {
 
-bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep step) {
+bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep step, bool stopAtNeverUsed) {
   std::bitset<kMaxSectors> visited;
   SectorRef link = Vtoc(image.sectorAt(format::kVtocLocation)).firstCatalogSector();
   for (;;) {
@@ -26,6 +26,7 @@ bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep 
     visited.set(index);
     for (int i = 0; i < format::kEntriesPerCatalogSector; ++i) {
       CatalogEntry entry(sector->data() + format::kFirstEntryOffset + CatalogEntry::kSize * static_cast<std::size_t>(i));
+      if (stopAtNeverUsed && entry.isNeverUsed()) return true;
       if (!step(entry)) return false;
     }
     link = {(*sector)[format::kCatalogNextLink], (*sector)[format::kCatalogNextLink + 1]};

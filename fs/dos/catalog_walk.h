@@ -15,6 +15,10 @@ using CatalogEntryStep = FunctionRef<bool(const CatalogEntry&)>;
 // `step`. The chain ends, with success, at a (0, 0) link or one back to a
 // catalog sector already read; a link off the disk or to an unreadable
 // sector ends it with failure.
-bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep step);
+//
+// With `stopAtNeverUsed`, as DOS's CATALOG reads it: the walk ends, with
+// success, at the first entry never used (a list track of 0), which is not
+// handed over, and nothing after it is read.
+bool walkCatalog(const DiskImage& image, VolumeEvents& events, CatalogEntryStep step, bool stopAtNeverUsed = false);
 
 }  // namespace brackwater

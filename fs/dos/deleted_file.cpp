@@ -55,7 +55,8 @@ FileEntry describeDeletedEntry(const CatalogEntry& entry) {
 }
 
 DeletedFileRecovery recoverDeletedFile(const DiskImage& image, const SectorOwnership& owners,
-                                       const CatalogEntry& entry, TrackSectorMap& map, FileEntry& facts) {
+                                       const CatalogEntry& entry, TrackSectorMap& map, FileEntry& facts,
+                                       ListPlacement placement) {
   DeletedFileRecovery recovery;
   const std::uint8_t* bytes = entry.bytes();
   recovery.firstList = {bytes[format::kEntryDeletedListTrack], bytes[format::kEntryFirstList + 1]};
@@ -70,7 +71,7 @@ DeletedFileRecovery recoverDeletedFile(const DiskImage& image, const SectorOwner
   FileEntry read = facts;
   read.opened = false;
   QuietVolumeEvents quiet;
-  FactsOutcome outcome = readFileFacts(image, quiet, map, CatalogEntry(restored.data()), read);
+  FactsOutcome outcome = readFileFacts(image, quiet, map, CatalogEntry(restored.data()), read, placement);
   // The file counts as opened once the whole chain has been followed,
   // whatever the header and length then gave.
   if (!read.opened) return recovery;

@@ -24,8 +24,10 @@ FileEntry describeDeletedEntry(const CatalogEntry& entry);
 // chain is no fault of the volume), then, where the chain holds, its facts
 // into `facts` and `map` by the same rules as a live file's, and which of its
 // sectors are in doubt. `facts` comes from describeDeletedEntry; where the
-// chain breaks it is left as it was.
+// chain breaks it is left as it was. The lists' pairs are placed as
+// `placement` says.
 DeletedFileRecovery recoverDeletedFile(const DiskImage& image, const SectorOwnership& owners,
-                                       const CatalogEntry& entry, TrackSectorMap& map, FileEntry& facts);
+                                       const CatalogEntry& entry, TrackSectorMap& map, FileEntry& facts,
+                                       ListPlacement placement = ListPlacement::ByOffset);
 
 }  // namespace brackwater

@@ -38,19 +38,38 @@ class DosVolume::Entry final : public VolumeEntry {
     }
     return State::Unused;
   }
-  FileEntry describe() const override { return describeEntry(entry_); }
+  FileEntry describe() const override {
+    FileEntry facts = describeEntry(entry_);
+    facts.divider = isDivider();
+    return facts;
+  }
   FactsOutcome open(FileEntry& entry) override {
-    return readFileFacts(volume_.image_, volume_.events_, volume_.map_, entry_, entry);
+    if (isDivider()) {
+      // Nothing to read: DOS's CATALOG shows the line and nothing more.
+      entry.divider = true;
+      entry.opened = true;
+      entry.holdsNoData = true;
+      entry.indexSectors = 0;
+      return FactsOutcome::Empty;
+    }
+    return readFileFacts(volume_.image_, volume_.events_, volume_.map_, entry_, entry, volume_.placement());
   }
   DeletedFileRecovery recover(FileEntry& entry) override {
     // Which live file holds which sector is known once, for every deleted
     // entry of the run.
     if (!volume_.owners_) volume_.owners_ = SectorOwnership::of(volume_.image_);
     entry = describeDeletedEntry(entry_);
-    return recoverDeletedFile(volume_.image_, *volume_.owners_, entry_, volume_.map_, entry);
+    return recoverDeletedFile(volume_.image_, *volume_.owners_, entry_, volume_.map_, entry, volume_.placement());
   }
 
  private:
+  // A catalog divider, under the rules DOS reads by: a live entry whose list
+  // lies off the disk and that counts no sectors.
+  bool isDivider() const {
+    return volume_.asDosReads() && entry_.kind() == CatalogEntry::Kind::Live &&
+           !volume_.image_.contains(entry_.firstList()) && entry_.sectorCount() == 0;
+  }
+
   DosVolume& volume_;
   const CatalogEntry& entry_;
 };
@@ -60,10 +79,16 @@ std::string_view DosVolume::fileSystemName() const {
 }
 
 bool DosVolume::walk(VolumeEntryStep step) {
-  return walkCatalog(image_, events_, [this, step](const CatalogEntry& catalogEntry) {
-    Entry entry(*this, catalogEntry);
-    return step(entry);
-  });
+  // DOS's CATALOG ends at the first entry never used; the entries after it
+  // are read only when deleted ones are wanted.
+  bool stopAtNeverUsed = asDosReads() && !deletedWanted_;
+  return walkCatalog(
+      image_, events_,
+      [this, step](const CatalogEntry& catalogEntry) {
+        Entry entry(*this, catalogEntry);
+        return step(entry);
+      },
+      stopAtNeverUsed);
 }
 
 HealthReport DosVolume::checkHealth() { return checkVolumeHealth(image_); }

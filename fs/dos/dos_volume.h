@@ -39,17 +39,24 @@ class DosVolume final : public Volume {
   std::string_view fileSystemName() const override;
   Geometry geometry() const override { return image_.geometry(); }
   bool walk(VolumeEntryStep step) override;
+  void setDeletedWanted(bool wanted) override { deletedWanted_ = wanted; }
+  void setCatalogRules(CatalogRules rules) override { rules_ = rules; }
   FileReader& reader() override { return reader_; }
   HealthReport checkHealth() override;
 
  private:
   class Entry;
+  bool asDosReads() const { return rules_ == CatalogRules::AsDosReads; }
+  ListPlacement placement() const { return asDosReads() ? ListPlacement::ByChain : ListPlacement::ByOffset; }
+
   const DiskImage& image_;
   VolumeEvents& events_;
   TrackSectorMap map_;  // the file being read; rebuilt for each
   DosFileReader reader_;
   // DELETED: which live file holds which sector, once it is needed.
   std::optional<SectorOwnership> owners_;
+  bool deletedWanted_ = false;
+  CatalogRules rules_ = CatalogRules::Original;
 };
 
 // Whether the image holds a DOS volume: the VTOC's checks, each fault

@@ -2,6 +2,7 @@
 #include "fs/dos/locate_sector.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace brackwater {
 namespace {
@@ -74,8 +75,14 @@ FileEntry describeEntry(const CatalogEntry& entry) {
 }
 
 FactsOutcome readFileFacts(const DiskImage& image, VolumeEvents& events, TrackSectorMap& map,
-                           const CatalogEntry& entry, FileEntry& facts) {
-  if (!buildTrackSectorMap(map, image, events, entry.firstList())) return FactsOutcome::Failed;
+                           const CatalogEntry& entry, FileEntry& facts, ListPlacement placement) {
+  bool built = buildTrackSectorMap(map, image, events, entry.firstList(), placement);
+  if (map.offsetContradicted()) {
+    std::string_view name = facts.shownName.view();
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    events.listOffsetContradicted(name);
+  }
+  if (!built) return FactsOutcome::Failed;
   facts.opened = true;
   facts.holdsNoData = map.isEmpty();
   facts.indexSectors = map.listCount();

@@ -19,9 +19,11 @@ FileEntry describeEntry(const CatalogEntry& entry);
 // its map is built; other files have none, and nothing is read for them.
 bool readFileHeader(const DiskImage& image, VolumeEvents& events, const TrackSectorMap& map, FileEntry& facts);
 
-// Reads the lists of the file `entry` names into `map`, then its header and
-// its length.
+// Reads the lists of the file `entry` names into `map`, placing their pairs
+// as `placement` says, then its header and its length. Lists placed by
+// chain against their own offsets are reported once, under the file's name.
 FactsOutcome readFileFacts(const DiskImage& image, VolumeEvents& events, TrackSectorMap& map,
-                           const CatalogEntry& entry, FileEntry& facts);
+                           const CatalogEntry& entry, FileEntry& facts,
+                           ListPlacement placement = ListPlacement::ByOffset);
 
 }  // namespace brackwater

@@ -49,10 +49,19 @@ void TrackSectorMap::clear() {
   isEmpty_ = false;
   listCount_ = 0;
   firstListOffset_ = 0;
+  offsetContradicted_ = false;
 }
 
-bool TrackSectorMap::storeList(const Sector& list, VolumeEvents& events, bool steps) {
+bool TrackSectorMap::storeList(const Sector& list, VolumeEvents& events, bool steps, ListPlacement placement) {
   int sectorOffset = readWord(&list[kSectorOffsetAt]);
+  if (placement == ListPlacement::ByChain) {
+    // List k of the chain holds positions 122k on. The first list to reach
+    // past position 65,535 ends the build below, so a place is always one
+    // of the map's positions.
+    int place = listCount_ * kPairsPerList;
+    if (sectorOffset != place) offsetContradicted_ = true;
+    sectorOffset = place;
+  }
   if (listCount_++ == 0) firstListOffset_ = sectorOffset;
   // A list for the file's first positions without a single pair marks the
   // file empty; the pairs are counted only for the verbose message.
@@ -151,7 +160,8 @@ int TrackSectorMap::trailingEnd() const {
   return spanned;
 }
 
-bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events, SectorRef firstList) {
+bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events, SectorRef firstList,
+                         ListPlacement placement) {
   map.clear();
   // Whether the steps are wanted does not change during the build.
   const bool steps = events.wantsSteps();
@@ -169,7 +179,7 @@ bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEven
       return false;
     }
     visited.set(index);
-    if (!map.storeList(*list, events, steps)) return false;
+    if (!map.storeList(*list, events, steps, placement)) return false;
     at = nextList(*list);
   }
   map.trim(events, steps);

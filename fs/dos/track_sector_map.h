@@ -10,6 +10,10 @@
 
 namespace brackwater {
 
+// Where a track/sector list's pairs go in the file: at the sector offset the
+// list gives, or at its place in the chain (list k at 122k), as DOS reads it.
+enum class ListPlacement : std::uint8_t { ByOffset, ByChain };
+
 // Where each 256-byte piece of a file lies on the disk: file sector position
 // p (bytes 256p to 256p+255 of the file) maps to a disk sector, or to (0, 0)
 // where the file has a hole. Built from the file's chain of track/sector
@@ -28,14 +32,16 @@ class TrackSectorMap {
   // The lists read for the file, and the sector offset the first one gives.
   int listCount() const { return listCount_; }
   int firstListOffset() const { return firstListOffset_; }
+  // Placed by chain: some list's sector offset was not its place in the chain.
+  bool offsetContradicted() const { return offsetContradicted_; }
 
   friend bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events,
-                                  SectorRef firstList);
+                                  SectorRef firstList, ListPlacement placement);
 
  private:
   void clear();
   // `steps`: the events want the steps of the build.
-  bool storeList(const Sector& list, VolumeEvents& events, bool steps);
+  bool storeList(const Sector& list, VolumeEvents& events, bool steps, ListPlacement placement);
   void trim(VolumeEvents& events, bool steps);
   // One past the last entry that names a sector, looked for from the end.
   int trailingEnd() const;
@@ -45,6 +51,7 @@ class TrackSectorMap {
   bool isEmpty_ = false;
   int listCount_ = 0;
   int firstListOffset_ = 0;
+  bool offsetContradicted_ = false;
   // The positions the last build wrote to; everything outside is (0, 0),
   // so clearing for the next file touches only these.
   int writtenBegin_ = 0;
@@ -54,7 +61,9 @@ class TrackSectorMap {
 // Follows the chain of lists from `firstList` and assembles the file's map.
 // Fails, after reporting why, when a list sector is off the disk or
 // unreadable, the chain loops back to a list already read, or the lists
-// reach past position 65,535.
-bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events, SectorRef firstList);
+// reach past position 65,535. Each list's pairs are placed as `placement`
+// says.
+bool buildTrackSectorMap(TrackSectorMap& map, const DiskImage& image, VolumeEvents& events, SectorRef firstList,
+                         ListPlacement placement = ListPlacement::ByOffset);
 
 }  // namespace brackwater

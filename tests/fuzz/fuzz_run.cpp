@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "app/run_driver.h"
+#include "fs/dos/dos_volume.h"
 #include "host/console.h"
 #include "tests/json_checker.h"
 #include "tests/memory_file_system.h"
@@ -460,6 +462,99 @@ void checkPromises(const FuzzCase& fuzzCase, const RunResult& result) {
   if (fuzzCase.printShopMode() && !fuzzCase.extra(kExport)) checkLibraryPair(fuzzCase, result);
 }
 
+// Faults and overruled list offsets, counted.
+class CountedVolumeEvents final : public VolumeEvents {
+ public:
+  bool wantsSteps() const override { return false; }
+  void loadStep(LoadStep) override {}
+  void loadFailed(LoadFailure, std::int64_t, std::string_view) override {}
+  void containerNote(std::string_view) override {}
+  void containerLoaded(std::string_view, std::string_view, int) override {}
+  void sectorOrderChosen(std::string_view, std::string_view, int, int) override {}
+  void fault(const Fault&) override { ++faults; }
+  void volumeRead(const VolumeSummary&) override {}
+  void step(const VolumeStep&) override {}
+  void listOffsetContradicted(std::string_view name) override {
+    ++contradictions;
+    if (name.empty() || name.size() > kLongestFileName || name.back() == ' ') contradictionNamedBadly = true;
+  }
+
+  int faults = 0;
+  int contradictions = 0;
+  bool contradictionNamedBadly = false;
+};
+
+[[noreturn]] void brokenRule(std::string_view promise) {
+  std::fprintf(stderr, "\nbrackwater fuzz: broken promise of DOS's rules: %.*s\n", static_cast<int>(promise.size()),
+               promise.data());
+  std::abort();
+}
+
+// One walk of the DOS volume by `rules`: each entry by its state and name,
+// every live file opened and read, what each opening promises checked.
+std::vector<std::string> walkDosVolume(const DiskImage& image, CatalogRules rules, bool deletedWanted) {
+  CountedVolumeEvents events;
+  DosVolume volume(image, events);
+  volume.setCatalogRules(rules);
+  volume.setDeletedWanted(deletedWanted);
+  const bool asDosReads = rules == CatalogRules::AsDosReads;
+  std::vector<std::string> seen;
+  volume.walk([&](VolumeEntry& entry) {
+    VolumeEntry::State state = entry.state();
+    if (state == VolumeEntry::State::Unused) {
+      if (asDosReads && !deletedWanted) brokenRule("an unused entry after the catalog's end");
+      seen.emplace_back("-");
+      return true;
+    }
+    if (state == VolumeEntry::State::Deleted) {
+      seen.emplace_back("x");
+      return true;
+    }
+    FileEntry facts = entry.describe();
+    seen.emplace_back(facts.shownName.view());
+    if (facts.divider && !asDosReads) brokenRule("a divider under the original rules");
+    int faultsBefore = events.faults;
+    int contradictionsBefore = events.contradictions;
+    FactsOutcome outcome = entry.open(facts);
+    if (events.contradictions - contradictionsBefore > (asDosReads ? 1 : 0)) {
+      brokenRule("a file's list offsets overruled more than once, or by the original rules");
+    }
+    if (facts.divider && (outcome != FactsOutcome::Empty || events.faults != faultsBefore)) {
+      brokenRule("a divider read as anything but empty, or with a fault");
+    }
+    if (outcome == FactsOutcome::Failed && events.faults == faultsBefore) brokenRule("a failure without a fault");
+    if (outcome == FactsOutcome::Ready) {
+      FileReader& reader = volume.reader();
+      for (int piece = 0; piece < reader.chunkCount(); ++piece) (void)reader.chunk(piece);
+    }
+    return true;
+  });
+  if (events.contradictionNamedBadly) brokenRule("an overruled file named without its name");
+  return seen;
+}
+
+// The volume read directly by both rules: DOS's catalog is the original one
+// up to its first never-used entry, or the same with deleted entries wanted.
+void checkDosRules(const FuzzCase& fuzzCase) {
+  constexpr std::size_t kDos32ImageSize = 35 * 13 * kSectorSize;
+  Geometry geometry = kDos33Geometry;
+  if (fuzzCase.image.size() == kDos32ImageSize) {
+    geometry = Geometry{35, 13};
+  } else if (fuzzCase.image.size() != kDiskImageSize) {
+    return;
+  }
+  DiskImage image(geometry);
+  std::memcpy(image.bytes(), fuzzCase.image.data(), fuzzCase.image.size());
+  CountedVolumeEvents checks;
+  if (!holdsDosVolume(image, checks)) return;
+  const bool deletedWanted = fuzzCase.extra(kDeleted);
+  std::vector<std::string> original = walkDosVolume(image, CatalogRules::Original, deletedWanted);
+  std::vector<std::string> dos = walkDosVolume(image, CatalogRules::AsDosReads, deletedWanted);
+  bool agrees = deletedWanted ? dos == original
+                              : dos.size() <= original.size() && std::equal(dos.begin(), dos.end(), original.begin());
+  if (!agrees) brokenRule("DOS's catalog is not the original one, or its beginning");
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> composeFuzzInput(std::uint8_t switches, std::uint8_t modes,
@@ -478,6 +573,7 @@ int runOnFuzzInput(const std::uint8_t* data, std::size_t size) {
   FuzzCase fuzzCase = readCase(data, size);
   RunResult first = runOnce(fuzzCase);
   checkPromises(fuzzCase, first);
+  if (fuzzCase.newer(kDosRules)) checkDosRules(fuzzCase);
   // The disk and the track/sector map outlive a run; a second run of the same
   // input must not see anything the first one left behind.
   RunResult second = runOnce(fuzzCase);

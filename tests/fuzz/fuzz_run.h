@@ -50,6 +50,10 @@ inline constexpr std::uint8_t kWholeBlocks = 0x80;     //   padded to whole bloc
 inline constexpr std::uint8_t kHardDisk = 0xC0;        //   padded to 65,535 blocks
 // Fourth keyword byte: the newest switches.
 inline constexpr std::uint8_t kKeepTypes = 0x01;
+// The DOS volume read directly too, by the rules DOS reads by (catalog ends
+// at the first never-used entry, dividers, lists in chain order), against
+// the original rules; with kDeleted, as deleted entries are wanted.
+inline constexpr std::uint8_t kDosRules = 0x02;
 
 // The paths of the run, all relative to the current directory.
 inline constexpr const char* kImagePath = "disk.dsk";

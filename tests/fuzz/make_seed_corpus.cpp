@@ -105,6 +105,28 @@ std::vector<Disk> seedDisks() {
   return disks;
 }
 
+// What DOS's own rules read differently: a catalog divider, a file whose
+// second list gives the wrong offset, a never-used entry with a file and a
+// deleted file after it; on a DOS 3.3 or a DOS 3.2 disk.
+brackwater::testing::DiskBuilder dosRulesDisk(int sectorsPerTrack) {
+  namespace build = brackwater::testing;
+  build::DiskBuilder disk(sectorsPerTrack);
+  Image contents(130 * brackwater::kSectorSize, 0x41);
+  build::FileHandle big = disk.addFile("TWO LISTS", build::kTypeBinary, build::DiskBuilder::binaryContents(0x2000, contents));
+  const std::size_t offsetAt = build::sectorOffset(big.listSectors.at(1)) + brackwater::format::kListSectorOffset;
+  disk.setByte(offsetAt, 0x2C);  // 300 in place of 122
+  disk.setByte(offsetAt + 1, 0x01);
+  const brackwater::SectorRef catalog{17, static_cast<std::uint8_t>(sectorsPerTrack - 1)};
+  disk.writeEntry(catalog, 1, {.firstList = {0x40, 0x00}, .name = "--------------", .sectorCount = 0});
+  build::EntryFields after{.firstList = big.listSectors.at(0), .type = build::kTypeBinary, .name = "AFTER",
+                           .sectorCount = 2};
+  disk.writeEntry(catalog, 3, after);
+  after.name = "GONE";
+  after.deleted = true;
+  disk.writeEntry(catalog, 4, after);
+  return disk;
+}
+
 bool writeSeed(const std::filesystem::path& path, const Image& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -150,6 +172,19 @@ bool writeCorpus(const std::filesystem::path& directory) {
       return false;
     }
     ++written;
+  }
+  // Every disk read directly by DOS's own rules too, and the disks made for
+  // them (a DOS 3.2 one at its own size), with and without deleted entries.
+  std::vector<Disk> dosRulesDisks = seedDisks();
+  dosRulesDisks.push_back({"dos-rules", dosRulesDisk(16).bytes()});
+  dosRulesDisks.push_back({"dos-rules-13", dosRulesDisk(13).volumeBytes()});
+  for (const Disk& disk : dosRulesDisks) {
+    for (std::uint8_t deleted : {std::uint8_t{0}, fuzz::kDeleted}) {
+      const std::uint8_t modes = disk.image.size() == brackwater::kDiskImageSize ? 0 : fuzz::kRawSizeBits;
+      Image input = fuzz::composeFuzzInput(0, modes, disk.image, deleted, fuzz::kDosRules);
+      if (!writeSeed(directory / ("dos-rules-" + disk.name + "-" + std::to_string(deleted)), input)) return false;
+      ++written;
+    }
   }
   // The sample disk in every container, and through the container shapes.
   namespace encode = brackwater::testing;
