@@ -444,7 +444,7 @@ int readOneImage(const CommandLine& line, const ImageJob& job, Console& output, 
   settings.keepGoing = true;
   settings.noComment = true;
   settings.plainData = true;
-  settings.showDeleted = line.deleted || command == Command::Info;
+  settings.showDeleted = line.deleted;
   settings.check = command == Command::Check;
   settings.exportFiles = line.exportForm;
   settings.keepTypes = line.types;

@@ -103,6 +103,12 @@ bool processEntry(Extraction& run, VolumeEntry& entry) {
     case FactsOutcome::Failed:
       return entryFails(run, facts);
     case FactsOutcome::Empty:
+      // A catalog divider is listed as such and is no file to write.
+      if (facts.divider) {
+        --run.tally.liveFiles;
+        run.events.entryListed(facts);
+        return true;
+      }
       // DOS's CATALOG shows a file without data; KEEPGOING accounts for it
       // too, and writes it as an empty file.
       if (!keepGoing) return true;

@@ -205,6 +205,8 @@ void CommandRenderer::entryListed(const FileEntry& facts) {
   flushPending();
   if (facts.directory) {
     ++directoriesListed_;
+  } else if (facts.divider) {
+    ++dividersListed_;
   } else {
     ++filesListed_;
   }
@@ -308,7 +310,7 @@ void CommandRenderer::infoLines() {
     if (!otherVolume_.empty()) lines << "  other volume: " << otherVolume_.view() << '\n';
     lines << "  files: " << Decimal{filesListed_} << '\n';
     if (directoriesListed_ > 0) lines << "  folders: " << Decimal{directoriesListed_} << '\n';
-    lines << "  deleted files: " << Decimal{deletedListed_} << '\n';
+    if (dividersListed_ > 0) lines << "  catalog dividers: " << Decimal{dividersListed_} << '\n';
   }
   if (unreadableSectors_ >= 0 && !summary_.archive) lines << "  unreadable sectors: " << Decimal{unreadableSectors_} << '\n';
   output_.write(lines.view());
@@ -329,6 +331,9 @@ void CommandRenderer::runEnded(int) {
     line << ", " << Decimal{directoriesListed_} << (directoriesListed_ == 1 ? " folder" : " folders");
   }
   if (deletedListed_ > 0) line << ", " << Decimal{deletedListed_} << " deleted";
+  if (dividersListed_ > 0) {
+    line << ", " << Decimal{dividersListed_} << (dividersListed_ == 1 ? " catalog divider" : " catalog dividers");
+  }
   line << '\n';
   output_.write(line.view());
 }

@@ -47,7 +47,7 @@ class CommandRenderer final : public RunEvents {
   void volumeRead(const VolumeSummary& summary) override;
   void step(const VolumeStep&) override {}
   void otherVolumeFound(std::string_view fileSystem) override;
-  void listOffsetContradicted(std::string_view fileName);
+  void listOffsetContradicted(std::string_view fileName) override;
 
   void usageText(std::string_view) override {}
   void inputRefused(std::string_view what, std::string_view text, std::string_view limit) override;
@@ -92,6 +92,7 @@ class CommandRenderer final : public RunEvents {
   bool headingShown_ = false;
   int filesListed_ = 0;
   int deletedListed_ = 0;
+  int dividersListed_ = 0;
   int directoriesListed_ = 0;
   FileName entryName_;
   BoundedText<64> hash_;

@@ -258,6 +258,52 @@ TEST(Commands, FoldersAreReadRecursivelyInNameOrder) {
   EXPECT_EQ(folder.errors, "brackwater: lib: is a folder (use -r to read the images in it)\n");
 }
 
+// DOS's own reading: the catalog ends at the first entry never used,
+// dividers are listed as such, and track/sector lists go in chain order.
+TEST(Commands, DosIsReadAsDosReadsIt) {
+  DiskBuilder disk;
+  disk.addFile("HELLO", 0x02, DiskBuilder::basicContents(kProgram));
+  Bytes big(123 * 256);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i / 256 + 1);
+  testing::FileHandle bigFile = disk.addFile("BIG", 0x08, big);
+  testing::FileHandle hidden = disk.addFile("HIDDEN", 0x00, DiskBuilder::textContents("AFTER THE END\n"));
+  // The second list says it starts at sector 500 of the file; it is the second in the chain.
+  disk.setByte(testing::sectorOffset(bigFile.listSectors[1]) + 5, 500 & 0xFF);
+  disk.setByte(testing::sectorOffset(bigFile.listSectors[1]) + 6, 500 >> 8);
+  testing::EntryFields divider;
+  divider.firstList = {0x40, 0};
+  divider.name = "----------";
+  disk.writeEntry(hidden.catalogSector, 2, divider);
+  testing::EntryFields after;
+  after.firstList = hidden.listSectors[0];
+  after.name = "HIDDEN";
+  after.sectorCount = hidden.sectorCount;
+  disk.writeEntry(hidden.catalogSector, 4, after);
+  MemoryFileSystem files;
+  files.addFile("D.DSK", disk.bytes());
+
+  CommandResult listed = run(files, {"ls", "D.DSK"});
+  EXPECT_EQ(listed.status, 0) << listed.errors;
+  EXPECT_EQ(listed.output.substr(listed.output.find('\n') + 1),
+            "HELLO\nBIG\n----------  (catalog divider)\n2 files, 1 catalog divider\n");
+  EXPECT_EQ(listed.errors,
+            "brackwater: D.DSK: the track/sector lists of \"BIG\" contradict their places in the chain; they are "
+            "read in chain order.\n");
+  CommandResult everything = run(files, {"ls", "--deleted", "D.DSK"});
+  EXPECT_NE(everything.output.find("\nHIDDEN\n"), std::string::npos) << everything.output;
+
+  CommandResult data = run(files, {"cat", "D.DSK", "BIG"});
+  EXPECT_TRUE(data.output == text(big)) << data.output.size() << " bytes";
+  CommandResult extracted = run(files, {"extract", "-o", "out", "D.DSK"});
+  EXPECT_EQ(extracted.status, 0) << extracted.errors;
+  EXPECT_TRUE(files.exists("out/BIG") && files.exists("out/HELLO"));
+  EXPECT_FALSE(files.exists("out/----------") || files.exists("out/HIDDEN"));
+
+  // The keywords keep their own rules: the list placed by its offset, the entry after the end listed.
+  CommandResult keywords = run(files, {"DISKIMAGE=D.DSK", "KEEPGOING"});
+  EXPECT_NE(keywords.output.find("HIDDEN"), std::string::npos) << keywords.output;
+}
+
 TEST(Commands, StandardInputIsReadAsAnImage) {
   MemoryFileSystem files;
   Bytes disk = gamesDisk();
@@ -294,7 +340,7 @@ TEST(Commands, CheckAndInfo) {
   EXPECT_EQ(info.output,
             "GAMES.DSK\n  container: DOS-order dump\n  sector order: DOS order\n  file system: DOS 3.3\n"
             "  geometry: 35 tracks of 16 sectors\n  volume: 254\n  sectors: 560, 487 free\n  files: 4\n"
-            "  deleted files: 0\n  unreadable sectors: 0\n");
+            "  unreadable sectors: 0\n");
 }
 
 TEST(Commands, JsonLinesWithHashesInInputOrderWhateverTheJobs) {
