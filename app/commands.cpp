@@ -514,6 +514,11 @@ int readOneImage(const CommandLine& line, const ImageJob& job, Console& output, 
   if (command == Command::Cat) choices.listingHook = &firstFile;
 
   bool succeeded = readImage(settings, *events, files, room.reading(), choices);
+  // A container read track by track counts what it could not read only
+  // once every track is decoded; info decodes them all.
+  if (command == Command::Info && text.volumeFound() && text.sectorsUncounted()) {
+    text.countUnreadableSectors(room.image.unreadableSectorCount());
+  }
   events->runEnded(succeeded ? 0 : 1);
 
   int status = succeeded ? kCommandSucceeded : kCommandFailed;

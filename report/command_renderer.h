@@ -30,7 +30,10 @@ class CommandRenderer final : public RunEvents {
   bool volumeFound() const { return volumeFound_; }
   bool problemsFound() const { return problemsFound_; }
   int errorsShown() const { return errorsShown_; }
-  bool showsHashes = false;  // ls --hash: each file's SHA-256 before its name
+  bool showsHashes = false;
+  // info: the unreadable sectors counted after the run, when loading left them uncounted.
+  bool sectorsUncounted() const { return unreadableSectors_ < 0; }
+  void countUnreadableSectors(int sectors) { unreadableSectors_ = sectors; }  // ls --hash: each file's SHA-256 before its name
 
   bool wantsSteps() const override { return false; }
   bool wantsHostReasons() const override { return true; }
