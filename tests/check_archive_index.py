@@ -90,7 +90,11 @@ def main():
     with open(page_path) as stream:
         page = stream.read()
     env = dict(os.environ, LC_ALL="C")
-    env["PATH"] = os.path.dirname(os.path.abspath(program)) + os.pathsep + env.get("PATH", "")
+    # The page's command lines call `brackwater`: this program, whatever its file's name.
+    bin_dir = os.path.join(workdir, "bin")
+    os.makedirs(bin_dir)
+    os.symlink(os.path.abspath(program), os.path.join(bin_dir, "brackwater"))
+    env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
 
     # Every file under the folder, in byte order of the path; all but the
     # manifest's others are images.
@@ -132,7 +136,8 @@ def main():
         problem("no --hash", "an entry has a sha256")
 
     # Every file entry has a hash; the built files have the hash of their data.
-    by_name = {image: document for image, document in zip(images, documents)}
+    by_name = {image: document for image in images for document in documents
+               if document["image"].get("name", "").endswith("/" + image)}
     for document in documents:
         for entry in file_entries(document):
             # A file that could not be read, or holds no data at all, may have none.
