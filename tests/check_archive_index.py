@@ -5,14 +5,14 @@ Builds a folder of images with the project's own builders, indexes it as
 docs/archives.md says (the command lines taken from that page and run as
 they stand, with the program first on PATH) and checks:
   - one JSON line per image, each read back by Python's JSON parser, in the
-    byte order of the names, the same with -j 1 and -j 2; the file that is
+    order of a walk of the folders, the same with -j 1 and -j 2; the file that is
     no image named on standard error, status 1;
   - each file's sha256 against the data the builder put in it;
   - the page's SQLite blocks (load, STARTUP, duplicates) against the same
     questions answered here from the documents, when sqlite3 is installed;
   - the page's GNU parallel command lines (the local one, and the one over
-    machines with the local machine as its only login) against `ls -r`,
-    when parallel is installed.
+    machines with the local machine as its only login) against `ls -r`, in
+    the order of the sorted paths, when parallel is installed.
 """
 
 import hashlib
@@ -96,12 +96,20 @@ def main():
     os.symlink(os.path.abspath(program), os.path.join(bin_dir, "brackwater"))
     env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
 
-    # Every file under the folder, in byte order of the path; all but the
-    # manifest's others are images.
-    every_file = sorted(os.path.relpath(os.path.join(root, name), archive).encode()
-                        for root, _, names in os.walk(archive) for name in names)
-    every_file = [name.decode() for name in every_file]
-    images = [name for name in every_file if name not in manifest["not_images"]]
+    # The images under the folder in the order of `ls -r`: each folder's
+    # entries in byte order of their names, a subfolder's files where its
+    # name falls; and in the order of `find | sort`: by whole paths.
+    def walk(folder):
+        for name in sorted(os.listdir(os.path.join(archive, folder)), key=os.fsencode):
+            path = os.path.join(folder, name) if folder else name
+            if os.path.isdir(os.path.join(archive, path)):
+                yield from walk(path)
+            elif name not in manifest["not_images"]:
+                yield path
+    images = list(walk(""))
+    sorted_images = sorted(images, key=os.fsencode)
+    if images == sorted_images:
+        problem("make_index_disks", "no folder where the two orders differ")
 
     # The index, as the page makes it.
     command = block_with(fenced_blocks(page, "sh"), "ls -r --json --hash ARCHIVE/", "archives.md")
@@ -158,7 +166,7 @@ def main():
                 problem(image["path"], f"{path}: sha256 {entries[path].get('sha256')}, expected {expected}")
 
     check_sqlite(page, documents, workdir, env)
-    check_parallel(page, documents, workdir, env)
+    check_parallel(page, documents, sorted_images, workdir, env)
     return report()
 
 
@@ -217,7 +225,7 @@ def check_sqlite(page, documents, workdir, env):
         problem("sqlite3 duplicates", f"not in the order of the number of disks: {counts}")
 
 
-def check_parallel(page, documents, workdir, env):
+def check_parallel(page, documents, sorted_images, workdir, env):
     if shutil.which("parallel") is None:
         print("check_archive_index.py: GNU parallel is not installed; its command lines are not run")
         return
@@ -231,7 +239,9 @@ def check_parallel(page, documents, workdir, env):
         if old not in machines:
             problem("archives.md parallel", f"the command over machines has no {old!r}")
         machines = machines.replace(old, new)
-    want = [without_name(document) for document in documents]
+    # parallel is given the paths in the order of `sort`.
+    want = [without_name(document) for image in sorted_images for document in documents
+            if document["image"].get("name", "").endswith("/" + image)]
     for case, command in (("parallel, local", local), ("parallel, over machines", machines)):
         run = shell(command.strip().replace("> index.jsonl", "> parallel.jsonl"), workdir, env)
         # Its status counts the jobs that failed: those with a file that is no image.
@@ -240,7 +250,7 @@ def check_parallel(page, documents, workdir, env):
         with open(os.path.join(workdir, "parallel.jsonl"), "rb") as stream:
             got = read_lines(case, stream.read())
         if [without_name(document) for document in got] != want:
-            problem(case, f"{len(got)} documents, not those of ls -r ({len(want)}) in the same order")
+            problem(case, f"{len(got)} documents, not those of ls -r ({len(want)}) in the order of the paths")
 
 
 def report():

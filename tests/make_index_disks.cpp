@@ -2,9 +2,9 @@
 // DIR, in folders, for tests/check_archive_index.py, which indexes it with
 // `ls -r --json --hash` and queries the index as docs/archives.md shows.
 // The collection holds the same program, the same binary and the same text
-// on several disks (under DOS and ProDOS), a file named STARTUP on two disks,
-// an empty file on two ProDOS volumes, a name with a blank, and one file that
-// is no image. MANIFEST names every image and, for each file, the data a
+// on several disks (under DOS and ProDOS), a file named STARTUP on three
+// disks, an empty file on two ProDOS volumes, names with a blank, and one file
+// that is no image. MANIFEST names every image and, for each file, the data a
 // copy of it holds (DOS binaries without their address and length, BASIC
 // programs without their length word), in hexadecimal.
 
@@ -101,6 +101,9 @@ std::vector<Image> collection() {
       {"GAMES.DSK", games.bytes(), gamesData},
       {"UTIL.po", pd::buildVolume(util).image, {{"STARTUP", program}, {"TOOLS/CHIME", code}, {"EMPTY", {}}}},
       {"more/disks/BOOT.DSK", bootDisk.bytes(), {{"STARTUP", boot}}},
+      // Beside the folder "more": in a walk of the folders it comes after
+      // that folder's images, in a sort of whole paths before them (' ' < '/').
+      {"more disks.DSK", bootDisk.bytes(), {{"STARTUP", boot}}},
       {"more/disks/WORK.po", pd::buildVolume(work).image, {{"EMPTY", {}}, {"LOG", log}}},
   };
 }
