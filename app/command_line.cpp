@@ -64,6 +64,13 @@ void applyPictureModePreset(RunSettings& settings) {
 
 }  // namespace
 
+bool isKeyword(std::string_view word) {
+  for (const Switch& entry : kSwitches) {
+    if (word == entry.keyword) return true;
+  }
+  return word.starts_with("DISKIMAGE=") || word.starts_with("NAMEPREFIX=");
+}
+
 ParseOutcome parseCommandLine(std::span<const char* const> options, RunEvents& events, RunSettings& settings) {
   settings = RunSettings{};
   for (const char* option : options) {

@@ -18,6 +18,9 @@ enum class ParseOutcome {
   TooLong,      // an option, a value or a derived name passes its limit
 };
 
+// Whether `word` is one of the keywords, or a keyword with its value.
+bool isKeyword(std::string_view word);
+
 // Reads the options (the arguments after the program's own path) into
 // `settings`: exact, case-sensitive keywords, the last DISKIMAGE and
 // NAMEPREFIX winning, unknown options ignored. Applies the PRINTSHOP and

@@ -1,6 +1,11 @@
 #include <fcntl.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <thread>
 
 #include "app/run_driver.h"
 #include "host/console.h"
@@ -21,6 +26,25 @@ bool holdStandardDescriptor(int descriptor) {
   return false;
 }
 
+// The image a command reads from standard input, whole; a little more than
+// the largest container, so that one too large is still refused by size.
+bool readStandardInput(std::vector<std::uint8_t>& bytes, std::string& reason) {
+  constexpr std::size_t kLimit = static_cast<std::size_t>(brackwater::kLargestContainer) + 1;
+  bytes.clear();
+  std::uint8_t buffer[65536];
+  while (bytes.size() < kLimit) {
+    ssize_t got = ::read(0, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,5 +58,10 @@ int main(int argc, char** argv) {
   if (!outputOpen) console.loseFromStart();
   brackwater::StandardOutputConsole steps(2);  // standard error, for JSON runs
   brackwater::PosixFileSystem files;
-  return brackwater::runProgram(argc, argv, console, files, &steps);
+  brackwater::CommandExtras extras;
+  extras.makeFiles = [] { return std::make_unique<brackwater::PosixFileSystem>(); };
+  unsigned cores = std::thread::hardware_concurrency();
+  extras.cores = cores > 0 ? static_cast<int>(cores) : 1;
+  extras.readStandardInput = readStandardInput;
+  return brackwater::runProgram(argc, argv, console, files, &steps, &extras);
 }

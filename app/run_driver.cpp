@@ -3,6 +3,7 @@
 #include <span>
 
 #include "app/command_line.h"
+#include "app/commands.h"
 #include "archive/archive.h"
 #include "app/usage_text.h"
 #include "extract/exporter.h"
@@ -30,6 +31,8 @@ ContainerTracks containerTracks;
 BlockImage blockImage;
 // The archives met among the containers; an archive of files stays here.
 Archives archives;
+
+ImageReading keywordReading() { return {diskImage, containerTracks, blockImage, archives}; }
 
 // What a run says after naming a volume it does not read.
 constexpr std::string_view kVolumesRead = "only DOS 3.3, DOS 3.2 and ProDOS volumes are read.";
@@ -94,6 +97,7 @@ bool processEntry(Extraction& run, VolumeEntry& entry) {
     return true;
   }
   ++run.tally.liveFiles;
+  if (run.listingHook != nullptr) run.listingHook->beforeWritten(facts);
   bool keepGoing = run.settings.keepGoing;
   switch (entry.open(facts)) {
     case FactsOutcome::Failed:
@@ -112,6 +116,7 @@ bool processEntry(Extraction& run, VolumeEntry& entry) {
   bool notWritten = run.tally.outputFailed;
   run.tally.outputFailed = failedBefore || notWritten;
   if (!exported) return entryFails(run, facts);
+  if (run.listingHook != nullptr) run.listingHook->beforeListed(facts);
   run.events.entryListed(facts);
   if (keepGoing && notWritten) ++run.tally.failedFiles;
   return true;
@@ -138,11 +143,17 @@ bool processDeletedEntry(Extraction& run, VolumeEntry& entry) {
 
 namespace {
 
-bool readVolume(const RunSettings& settings, Extraction& run, std::unique_ptr<Volume> volume);
+bool readVolume(const RunSettings& settings, Extraction& run, std::unique_ptr<Volume> volume,
+                const RunChoices& choices);
 
-bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files, StreamSlots& slots) {
-  DiskImage& image = diskImage;
+bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files, StreamSlots& slots,
+               ImageReading reading, const RunChoices& choices) {
+  DiskImage& image = reading.image;
+  ContainerTracks& containerTracks = reading.tracks;
+  BlockImage& blockImage = reading.blocks;
+  Archives& archives = reading.archives;
   Extraction run{settings, events, files, slots};
+  run.listingHook = choices.listingHook;
   containerTracks.container.reset();
   containerTracks.name = {};
   containerTracks.wholeDump = false;
@@ -154,7 +165,7 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
   bool archiveOfFiles = false;
   load.archiveOfFiles = &archiveOfFiles;
   if (!loadDiskImage(load, image, run.output.imageIdentity)) return false;
-  if (archiveOfFiles) return readVolume(settings, run, archives.filesVolume(events));
+  if (archiveOfFiles) return readVolume(settings, run, archives.filesVolume(events), choices);
   // A container may hold something else than a volume read here: say what,
   // once. (A 143,360-byte file, a ProDOS-order dump too, keeps the VTOC
   // check's own messages, and then says what it holds.)
@@ -178,18 +189,29 @@ bool runVolume(const RunSettings& settings, RunEvents& events, FileSystem& files
     }
     return false;
   }
-  return readVolume(settings, run, std::move(volume));
+  return readVolume(settings, run, std::move(volume), choices);
 }
 
 // Every entry of the volume through the run's steps, then the health check.
-bool readVolume(const RunSettings& settings, Extraction& run, std::unique_ptr<Volume> volume) {
+bool readVolume(const RunSettings& settings, Extraction& run, std::unique_ptr<Volume> volume,
+                const RunChoices& choices) {
   RunEvents& events = run.events;
-  volume->setWalkOrder(settings.json ? Volume::WalkOrder::DepthFirst : Volume::WalkOrder::DirectoryByDirectory);
+  volume->setCatalogRules(choices.rules);
+  volume->setWalkOrder(settings.json || choices.depthFirst ? Volume::WalkOrder::DepthFirst : Volume::WalkOrder::DirectoryByDirectory);
   volume->setDeletedWanted(settings.showDeleted);
   volume->setAllocatedBlocksWanted(settings.keepTail);
   volume->setDataWanted(settings.dumpFiles || settings.printShop || settings.check || events.wantsSteps());
   run.reader = &volume->reader();
-  bool walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
+  bool walked;
+  if (choices.wanted == nullptr) {
+    walked = volume->walk([&run](VolumeEntry& entry) { return processEntry(run, entry); });
+  } else {
+    FunctionRef<bool(const FileEntry&)>& wanted = *choices.wanted;
+    walked = volume->walk([&run, &wanted](VolumeEntry& entry) {
+      if (entry.state() != VolumeEntry::State::Live || !wanted(entry.describe())) return true;
+      return processEntry(run, entry);
+    });
+  }
   // EXPORT writes Print Shop graphics as pictures of their own, not into the pair.
   if (settings.buildsLibraryPair() && !finishLibraryPair(run)) run.tally.outputFailed = true;
   if (run.tally.failedFiles > 0) events.failureSummary(run.tally.failedFiles, run.tally.liveFiles);
@@ -214,6 +236,18 @@ int statusAfterOutput(int status, Console& console, Console* steps) {
   return kExitVolumeFailed;
 }
 
+}  // namespace
+
+bool readImage(const RunSettings& settings, RunEvents& events, FileSystem& files, ImageReading reading,
+               const RunChoices& choices) {
+  StreamSlots slots;
+  bool succeeded = runVolume(settings, events, files, slots, reading, choices);
+  slots.closeOpenFiles();
+  return succeeded;
+}
+
+namespace {
+
 int runWith(std::span<const char* const> options, RunEvents& events, FileSystem& files) {
   if (options.empty()) {
     events.usageText(kUsageText);
@@ -226,7 +260,7 @@ int runWith(std::span<const char* const> options, RunEvents& events, FileSystem&
   if (!libraryPairSparesImage(settings, events, files)) return kExitUsage;
 
   StreamSlots slots;
-  bool succeeded = runVolume(settings, events, files, slots);
+  bool succeeded = runVolume(settings, events, files, slots, keywordReading(), RunChoices{});
   if (succeeded) events.runSucceeded();
   slots.closeOpenFiles();
   return succeeded ? kExitSuccess : kExitVolumeFailed;
@@ -235,13 +269,54 @@ int runWith(std::span<const char* const> options, RunEvents& events, FileSystem&
 }  // namespace
 
 int runProgram(int argumentCount, const char* const* arguments, Console& console, FileSystem& files,
-               Console* steps) {
+               Console* steps, const CommandExtras* extras) {
   std::span<const char* const> options(arguments + 1, argumentCount > 1 ? argumentCount - 1 : 0);
+  DiscardingConsole noErrors;
+  if (!options.empty() && (isCommandWord(options[0]) || namesOnlyFiles(options, files))) {
+    // A message comes after everything printed before it.
+    class InTurn final : public Console {
+     public:
+      InTurn(Console& output, Console& errors) : output_(output), errors_(errors) {}
+      void write(std::string_view text) override {
+        output_.flush();
+        errors_.write(text);
+        errors_.flush();
+      }
+
+     private:
+      Console& output_;
+      Console& errors_;
+    } errors(console, steps != nullptr ? *steps : noErrors);
+    CommandHost host{console, errors, files, {}, 1, {}};
+    if (extras != nullptr) {
+      host.makeFiles = extras->makeFiles;
+      host.cores = extras->cores;
+      host.readStandardInput = extras->readStandardInput;
+    }
+    int status;
+    if (isCommandWord(options[0])) {
+      status = runCommand(options, host);
+    } else {
+      std::vector<const char*> listing{"ls"};
+      listing.insert(listing.end(), options.begin(), options.end());
+      status = runCommand(listing, host);
+    }
+    if (console.finish()) return status;
+    Message line;
+    wordLostStandardOutput(line, console.lostReason());
+    line << '\n';
+    host.errors.write(line.view());
+    return kCommandFailed;
+  }
   // Asked the Unix way, alone on the command line.
   if (options.size() == 1) {
     std::string_view only = options[0];
     std::string_view asked;
-    if (only == "--help" || only == "-h") asked = kUsageText;
+    if (only == "--help" || only == "-h") {
+      // The commands first, then the keywords.
+      console.write(kCommandsText);
+      asked = kUsageText;
+    }
     if (only == "--version") asked = kVersionLine;
     if (!asked.empty()) {
       console.write(asked);

@@ -96,11 +96,33 @@ bool exportChecked(Extraction& run, const Exporter& exporter, const FileEntry& f
   return exporter.write(run, facts, plan);
 }
 
+// A DOS text file ends at its first zero byte, but a random-access one
+// holds records past it, each padded with zeros: when any byte past that
+// end is not zero (or the file has holes), every sector it spans is its
+// data. A piece that cannot be had is reported here, and the file ends at
+// its first zero byte.
+bool holdsRecordsPastItsEnd(Extraction& run, const FileEntry& facts) {
+  if (facts.form != CatalogForm::Dos || !facts.kind.text) return false;
+  if (facts.spannedLength <= facts.dataLength) return false;
+  FileReader& reader = *run.reader;
+  if (reader.hasHoles()) return true;
+  const std::int32_t pieceSize = reader.chunkSize();
+  for (int piece = facts.dataLength / pieceSize; piece < reader.chunkCount(); ++piece) {
+    const std::uint8_t* bytes = reader.chunk(piece);
+    if (bytes == nullptr) return false;
+    std::int32_t from = piece == facts.dataLength / pieceSize ? facts.dataLength % pieceSize : 0;
+    for (std::int32_t at = from; at < pieceSize; ++at) {
+      if (bytes[at] != 0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void reportUnopenedOutput(Extraction& run, const OutputName& outputName) {
   run.events.output(OutputEvent::CannotOpen, outputName.view());
-  if (run.events.wantsSteps()) run.events.hostReason(run.files.lastError());
+  if (run.events.wantsHostReasons()) run.events.hostReason(run.files.lastError());
   run.tally.outputFailed = true;
 }
 
@@ -120,6 +142,9 @@ bool exportFile(Extraction& run, const FileEntry& facts, std::string_view nameSu
   if (!run.settings.dumpFiles && !run.events.wantsSteps()) return true;
   const Exporter& exporter = exporterFor(run.settings);
   WritePlan plan = planCopy(facts, run.settings);
+  if (run.settings.plainData && !run.settings.exportFiles && holdsRecordsPastItsEnd(run, facts)) {
+    plan.writeLength = facts.spannedLength - plan.skipBytes;
+  }
   plan.outputName << nameSuffix;
   exporter.shapePlan(facts, run.settings, plan);
   bool intoLibraryPair = run.settings.buildsLibraryPair();

@@ -44,6 +44,17 @@ struct RunTally {
   int failedFiles = 0;
 };
 
+// What a run does around each file it writes and lists.
+class ListingHook {
+ public:
+  // A live file about to be opened and written.
+  virtual void beforeWritten(const FileEntry& facts) = 0;
+  virtual void beforeListed(const FileEntry& facts) = 0;
+
+ protected:
+  ~ListingHook() = default;
+};
+
 // What every per-file step of a run works with: the settings, the run's
 // events, the host's files and the stream slots, the record of outputs and
 // the tally, and once the volume is open, the reader of the file at hand.
@@ -61,6 +72,7 @@ struct Extraction {
   LibraryPairBuild libraryPair{};
 
   FileReader* reader = nullptr;  // reads the file being written
+  ListingHook* listingHook = nullptr;
 };
 
 }  // namespace brackwater

@@ -25,6 +25,11 @@ struct OutputSettings {
   // KEEPTYPES: output names end in the file's type and aux type (#ttaaaa),
   // and what is written is the file as that type holds it.
   bool keepTypes = false;
+  // The file's data as its file system holds it, as the commands write it:
+  // a DOS binary file without its address and length, a BASIC program
+  // without its length word, and a random-access text file with all its
+  // records.
+  bool plainData = false;
 
   // PRINTSHOP without EXPORT collects the pictures into the library pair;
   // with EXPORT they are pictures of their own.

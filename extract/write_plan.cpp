@@ -51,7 +51,7 @@ WritePlan planCopy(const FileEntry& facts, const OutputSettings& settings) {
   plan.writeLength = settings.keepTail ? facts.spannedLength : facts.dataLength;
   plan.evenIfEmpty = facts.opened && (facts.emptyIsAFile || (settings.keepGoing && facts.holdsNoData));
   if (settings.dropHeader && facts.kind.binary) plan.skipBytes = kBinaryHeaderLength;
-  if (settings.keepTypes) plan.skipBytes = headerLeftOutForType(facts);
+  if (settings.keepTypes || settings.plainData) plan.skipBytes = headerLeftOutForType(facts);
   plan.writeLength -= plan.skipBytes;
   return plan;
 }

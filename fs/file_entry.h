@@ -80,6 +80,9 @@ struct FileEntry {
   bool auxTypeKnown = true;
 
   bool locked = false;
+  // A DOS catalog divider, read as DOS reads: an entry whose track/sector
+  // list lies off the disk and that claims no sectors.
+  bool divider = false;
   std::uint16_t sectorCount = 0;  // the size the entry claims, in its file system's units
 
   // File systems with directories, dates and forks (ProDOS).

@@ -41,6 +41,12 @@ class VolumeEntry {
 // What to do with one entry; false stops the walk with failure.
 using VolumeEntryStep = FunctionRef<bool(VolumeEntry&)>;
 
+// How a DOS catalog is read: as the program always has (every entry of
+// every catalog sector; a track/sector list's offset places its pairs), or
+// as DOS itself reads it (the catalog ends at the first entry never used,
+// dividers are entries of their own, lists are read in chain order).
+enum class CatalogRules : std::uint8_t { Original, AsDosReads };
+
 // A file system found on an image: what it is, its entries in directory
 // order, a reader for each file and its health. Opened by openVolume()
 // (fs/open_volume.h), which asks each file system in turn.
@@ -69,6 +75,8 @@ class Volume {
   // them); when not, a volume whose data must be expanded first (an
   // archive) lists from its headers alone.
   virtual void setDataWanted(bool) {}
+  // The rules a DOS catalog is read by; other file systems have one way.
+  virtual void setCatalogRules(CatalogRules) {}
   // Reads the file last opened or recovered.
   virtual FileReader& reader() = 0;
   // The health check: the volume's usage map against what its files use,

@@ -11,6 +11,8 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void write(std::string_view text) = 0;
+  // Sends out what is held, if anything is.
+  virtual void flush() {}
   // Sends out what is held and closes; false when any text written so far
   // did not reach its destination (`lostReason` then says why).
   virtual bool finish() { return true; }
@@ -28,7 +30,7 @@ class StandardOutputConsole final : public Console {
   ~StandardOutputConsole() override { flush(); }
 
   void write(std::string_view text) override;
-  void flush();
+  void flush() override;
   bool finish() override;
   std::string_view lostReason() const override;
   // Marks the text as lost from the start: the descriptor was not open when

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brackwater {
 
@@ -69,6 +70,12 @@ enum class WriteMode {
   Append,   // created if missing, existing bytes left alone
 };
 
+// One entry of a folder: a regular file or a folder.
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+};
+
 // The host's file system, as far as the program uses it. Paths are
 // NUL-terminated texts.
 class FileSystem {
@@ -97,6 +104,19 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) = 0;
   // Gives the finished file its final name, replacing whatever had it.
   virtual bool moveOver(const char* temporaryPath, const char* finalPath) = 0;
+  // Whether `path` names a folder (following links).
+  virtual bool isFolder(const char* path) {
+    (void)path;
+    return false;
+  }
+  // The regular files and folders in the folder `path`, in no particular
+  // order; a link to a folder is left out, so that no walk goes round in a
+  // loop. False when the folder cannot be read.
+  virtual bool listFolder(const char* path, std::vector<FolderEntry>& entries) {
+    (void)path, (void)entries;
+    return false;
+  }
+
   // Why the last refused call was refused, in the host's words; empty when
   // the host gave no reason.
   virtual std::string_view lastError() const = 0;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include "host/posix_file_system.h"
 
 #include <fcntl.h>
@@ -248,11 +249,17 @@ void removeTemporariesOnInterrupt() {
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const char* path) {
   int fd = openWithoutWaiting(path, O_RDONLY);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    fail();
+    return nullptr;
+  }
   if (!isRegularFile(fd)) {
+    struct stat status;
+    lastError_ = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR : 0;
     closeDescriptor(fd);
     return nullptr;
   }
+  lastError_ = 0;
   return std::make_unique<PosixInputFile>(fd);
 }
 
@@ -346,6 +353,45 @@ bool PosixFileSystem::makeFolder(const char* path) {
   if (reason == EEXIST && ::stat(path, &status) == 0 && S_ISDIR(status.st_mode)) return true;
   lastError_ = reason == EEXIST ? ENOTDIR : reason;
   return false;
+}
+
+bool PosixFileSystem::isFolder(const char* path) {
+  struct stat status;
+  return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool PosixFileSystem::listFolder(const char* path, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  int fd = openWithoutWaiting(path, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return fail();
+  DIR* folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    fail();
+    closeDescriptor(fd);
+    return false;
+  }
+  struct FolderCloser {
+    DIR* folder;
+    ~FolderCloser() { ::closedir(folder); }
+  } closer{folder};
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat status;
+    if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(status.st_mode)) {
+      // A link to a file is read; a link to a folder is not followed.
+      if (::fstatat(::dirfd(folder), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) continue;
+    }
+    if (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)) {
+      entries.push_back(FolderEntry{std::string(name), S_ISDIR(status.st_mode)});
+    }
+  }
+  if (errno != 0) return fail();
+  return true;
 }
 
 std::string_view PosixFileSystem::lastError() const {

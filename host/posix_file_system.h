@@ -22,6 +22,8 @@ class PosixFileSystem final : public FileSystem {
   bool makeFolder(const char* path) override;
   std::unique_ptr<OutputFile> createBeside(const char* finalPath, std::string& temporaryPath) override;
   bool moveOver(const char* temporaryPath, const char* finalPath) override;
+  bool isFolder(const char* path) override;
+  bool listFolder(const char* path, std::vector<FolderEntry>& entries) override;
   std::string_view lastError() const override;
 
  private:

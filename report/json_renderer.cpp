@@ -524,11 +524,18 @@ void JsonRenderer::entryStarted(const FileEntry& facts) {
   startEntry(facts, false);
 }
 
+void JsonRenderer::entryHashed(std::string_view hex) {
+  hash_.clear();
+  hash_ << hex;
+}
+
 void JsonRenderer::entryListed(const FileEntry& facts) {
   if (!entry_.open || entry_.deleted) startEntry(facts, false);
   if (!entry_.open) return;
   closeEntryMessages();
   writeLengths(facts, true);
+  if (!hash_.empty()) document_.string("sha256", hash_.view());
+  hash_.clear();
   entry_.listed = true;
   entry_.exported = true;
   closeEntry();
@@ -591,6 +598,7 @@ void JsonRenderer::deletedEntrySkipped(const FileEntry& facts) { steps_.deletedE
 // ---- Output files: the entry open now is the one they belong to.
 
 void JsonRenderer::output(OutputEvent event, std::string_view outputName) {
+  if (outputsHidden_) return;
   if (event == OutputEvent::NotWriting || event == OutputEvent::Opening) steps_.output(event, outputName);
   bool failure = event == OutputEvent::IsTheDiskImage || event == OutputEvent::CannotOpen ||
                  event == OutputEvent::WriteFailed;
@@ -628,6 +636,7 @@ void JsonRenderer::output(OutputEvent event, std::string_view outputName) {
 }
 
 void JsonRenderer::hostReason(std::string_view reason) {
+  if (outputsHidden_) return;
   steps_.hostReason(reason);
   if (!entry_.open) return;
   OutputFacts& facts = entry_.onResourceFork ? entry_.resource : entry_.data;
@@ -647,6 +656,7 @@ void JsonRenderer::listingStopped(std::string_view outputName, std::string_view 
 }
 
 void JsonRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
+  if (outputsHidden_) return;
   Message message;
   wordOutputRenamed(message, wanted, given, reason);
   if (!entry_.open) {
@@ -662,6 +672,7 @@ void JsonRenderer::outputRenamed(std::string_view wanted, std::string_view given
 }
 
 void JsonRenderer::outputWritten(std::string_view outputName, std::uint64_t bytes) {
+  if (outputsHidden_) return;
   if (!entry_.open) return;
   OutputFacts& facts = outputFor(outputName);
   facts.state = OutputState::Written;

@@ -16,6 +16,9 @@ class JsonRenderer final : public RunEvents {
  public:
   JsonRenderer(Console& output, Console& steps) : document_(output), stepsConsole_(steps), steps_(steps) {}
 
+  // Files written only to be hashed (`ls --hash`): no output is shown.
+  void hideOutputs() { outputsHidden_ = true; }
+
   // Under VERBOSE every step; otherwise those of loading, which name the
   // container the image came in.
   bool wantsSteps() const override { return steps_.wantsSteps(); }
@@ -40,6 +43,7 @@ class JsonRenderer final : public RunEvents {
   void deletedEntrySkipped(const FileEntry& facts) override;
   void entryStarted(const FileEntry& facts) override;
   void entryListed(const FileEntry& facts) override;
+  void entryHashed(std::string_view hex) override;
   void output(OutputEvent event, std::string_view outputName) override;
   void hostReason(std::string_view reason) override;
   void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
@@ -159,6 +163,8 @@ class JsonRenderer final : public RunEvents {
   bool dumpFiles_ = false;
   bool textFilesOnly_ = false;
   bool keepTypes_ = false;
+  bool outputsHidden_ = false;
+  BoundedText<64> hash_;  // of the entry about to be listed
   Message namePrefix_;
   bool entriesDue_ = false;  // the volume was read: its entries array follows
   ImageFacts image_;

@@ -46,11 +46,16 @@ class RunEvents : public VolumeEvents {
   virtual void entryStarted(const FileEntry& facts) = 0;
   // The entry's listing line, once everything about it is done.
   virtual void entryListed(const FileEntry& facts) = 0;
+  // The SHA-256 of the entry's data as it is written (64 hexadecimal
+  // digits), just before it is listed.
+  virtual void entryHashed(std::string_view hex) { (void)hex; }
 
   // ---- Output files.
   virtual void output(OutputEvent event, std::string_view outputName) = 0;
-  // Why the host refused an output file, in its own words (a verbose step).
+  // Why the host refused an output file, in its own words: a verbose step,
+  // or for a renderer that wants the reasons, after every refusal.
   virtual void hostReason(std::string_view reason) = 0;
+  virtual bool wantsHostReasons() const { return wantsSteps(); }
   // A BASIC listing that stopped before the program's end: where, and why.
   virtual void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
                               int lastLineNumber) {

@@ -96,6 +96,26 @@ bool MemoryFileSystem::directoryExists(const std::string& path) const {
   return path.empty() || directories_.count(path) != 0;
 }
 
+bool MemoryFileSystem::listFolder(const char* path, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  std::string folder = resolve(path);
+  if (!directoryExists(folder)) {
+    lastError_ = "No such file or directory";
+    return false;
+  }
+  std::string prefix = folder.empty() ? std::string() : folder + "/";
+  auto direct = [&](const std::string& name) {
+    return name.size() > prefix.size() && name.starts_with(prefix) && name.find('/', prefix.size()) == std::string::npos;
+  };
+  for (const auto& [name, bytes] : files_) {
+    if (direct(name)) entries.push_back(FolderEntry{name.substr(prefix.size()), false});
+  }
+  for (const std::string& name : directories_) {
+    if (direct(name)) entries.push_back(FolderEntry{name.substr(prefix.size()), true});
+  }
+  return true;
+}
+
 FileIdentity MemoryFileSystem::identityOf(const std::string& resolved) const {
   return FileIdentity{1, std::hash<std::string>{}(resolved)};
 }
