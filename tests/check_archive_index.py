@@ -4,9 +4,9 @@
 Builds a folder of images with the project's own builders, indexes it as
 docs/archives.md says (the command lines taken from that page and run as
 they stand, with the program first on PATH) and checks:
-  - one JSON line per image, each read back by Python's JSON parser, in the
-    order of a walk of the folders, the same with -j 1 and -j 2; the file that is
-    no image named on standard error, status 1;
+  - one JSON line per file, each read back by Python's JSON parser, in the
+    order of a walk of the folders, the same with -j 1 and -j 2; the file that
+    is no image with a line saying so (not loaded, and why), status 1;
   - each file's sha256 against the data the builder put in it;
   - the page's SQLite blocks (load, STARTUP, duplicates) against the same
     questions answered here from the documents, when sqlite3 is installed;
@@ -78,7 +78,7 @@ def file_entries(document):
 
 
 def main():
-    program, make_index, make_json, page_path, workdir = sys.argv[1:6]
+    program, make_index, make_json, page_path, workdir = map(os.path.abspath, sys.argv[1:6])
     shutil.rmtree(workdir, ignore_errors=True)
     archive = os.path.join(workdir, "ARCHIVE")
     os.makedirs(os.path.join(archive, "json"))
@@ -104,11 +104,12 @@ def main():
             path = os.path.join(folder, name) if folder else name
             if os.path.isdir(os.path.join(archive, path)):
                 yield from walk(path)
-            elif name not in manifest["not_images"]:
+            else:
                 yield path
-    images = list(walk(""))
-    sorted_images = sorted(images, key=os.fsencode)
-    if images == sorted_images:
+    every_file = list(walk(""))
+    images = [path for path in every_file if path not in manifest["not_images"]]
+    sorted_files = sorted(every_file, key=os.fsencode)
+    if every_file == sorted_files:
         problem("make_index_disks", "no folder where the two orders differ")
 
     # The index, as the page makes it.
@@ -119,17 +120,21 @@ def main():
     case = "ls -r --json --hash"
     if run.returncode != 1:
         problem(case, f"exit status {run.returncode}, expected 1 (a file is no image)")
-    with open(os.path.join(workdir, "index.errors")) as stream:
-        errors = stream.read().splitlines()
-    for other in manifest["not_images"]:
-        if not any(re.match(r"brackwater: .*" + re.escape(other) + r": \S", line) for line in errors):
-            problem(case, f"no line on standard error names {other}: {errors}")
     with open(os.path.join(workdir, "index.jsonl"), "rb") as stream:
         index_bytes = stream.read()
-    documents = read_lines(case, index_bytes)
-    names = [document["image"].get("name", "") for document in documents]
-    if len(names) != len(images) or not all(name.endswith("/" + image) for name, image in zip(names, images)):
-        problem(case, f"images {names}, expected {images} in this order")
+    every_document = read_lines(case, index_bytes)
+    names = [document["image"].get("name", "") for document in every_document]
+    if len(names) != len(every_file) or \
+       not all(name == "ARCHIVE/" + path for name, path in zip(names, every_file)):
+        problem(case, f"files {names}, expected {every_file} in this order")
+    for document in every_document:
+        name = document["image"].get("name", "")
+        other = any(name.endswith("/" + path) for path in manifest["not_images"])
+        if document["image"].get("loaded") is other:
+            problem(case, f"{name}: loaded {document['image'].get('loaded')}")
+        if other and (not document.get("messages") or "entries" in document):
+            problem(case, f"{name}: no message says why it is not read, or it has entries")
+    documents = [document for document in every_document if document["image"].get("loaded")]
 
     # The same index with one image at a time and two at once; no hashes
     # without --hash.
@@ -148,8 +153,9 @@ def main():
                if document["image"].get("name", "").endswith("/" + image)}
     for document in documents:
         for entry in file_entries(document):
-            # A file that could not be read, or holds no data at all, may have none.
-            if entry.get("ok") is False or entry.get("listed") is False:
+            # A file that could not be read, holds no data at all, or whose
+            # name is blank (get writes no file for it) may have none.
+            if entry.get("ok") is False or entry.get("listed") is False or not entry.get("name", "").strip():
                 continue
             if not re.fullmatch(r"[0-9a-f]{64}", str(entry.get("sha256"))):
                 problem(document["image"].get("name"), f"{entry.get('path')}: sha256 {entry.get('sha256')!r}")
@@ -165,12 +171,12 @@ def main():
             if path in entries and entries[path].get("sha256") != expected:
                 problem(image["path"], f"{path}: sha256 {entries[path].get('sha256')}, expected {expected}")
 
-    check_sqlite(page, documents, workdir, env)
-    check_parallel(page, documents, sorted_images, workdir, env)
+    check_sqlite(page, every_document, workdir, env, manifest)
+    check_parallel(page, every_document, sorted_files, workdir, env)
     return report()
 
 
-def check_sqlite(page, documents, workdir, env):
+def check_sqlite(page, every_document, workdir, env, manifest):
     if shutil.which("sqlite3") is None:
         print("check_archive_index.py: sqlite3 is not installed; the SQLite queries are not run")
         return
@@ -178,13 +184,14 @@ def check_sqlite(page, documents, workdir, env):
     load = block_with(blocks, ".import index.jsonl", "archives.md SQLite")
     startup = block_with(blocks, "'STARTUP'", "archives.md SQLite")
     duplicates = block_with(blocks, "HAVING", "archives.md SQLite")
-    if None in (load, startup, duplicates):
+    unread = block_with(blocks, "'$.image.loaded'", "archives.md SQLite")
+    if None in (load, startup, duplicates, unread):
         return
     database = os.path.join(workdir, "index.db")
     if os.path.exists(database):
         os.remove(database)
     results = []
-    for case, script in (("load", load), ("STARTUP", startup), ("duplicates", duplicates)):
+    for case, script in (("load", load), ("STARTUP", startup), ("duplicates", duplicates), ("not read", unread)):
         run = subprocess.run(["sqlite3", "-bail", database], input=script.encode(), cwd=workdir, env=env,
                              capture_output=True)
         if run.returncode != 0 or run.stderr:
@@ -192,6 +199,10 @@ def check_sqlite(page, documents, workdir, env):
         results.append(run.stdout.decode().splitlines())
 
     # The same questions, answered here from the documents.
+    documents = [document for document in every_document if document["image"].get("loaded")]
+    want_unread = ["ARCHIVE/" + path for path in manifest["not_images"]]
+    if [line.split("|")[0] for line in results[3]] != want_unread:
+        problem("sqlite3 not read", f"{results[3]}, expected {want_unread}")
     want_startup = sorted({document["image"]["name"] for document in documents
                            for entry in file_entries(document) if entry.get("name", "").upper() == "STARTUP"})
     if results[1] != want_startup:
@@ -225,7 +236,7 @@ def check_sqlite(page, documents, workdir, env):
         problem("sqlite3 duplicates", f"not in the order of the number of disks: {counts}")
 
 
-def check_parallel(page, documents, sorted_images, workdir, env):
+def check_parallel(page, documents, sorted_files, workdir, env):
     if shutil.which("parallel") is None:
         print("check_archive_index.py: GNU parallel is not installed; its command lines are not run")
         return
@@ -240,11 +251,12 @@ def check_parallel(page, documents, sorted_images, workdir, env):
             problem("archives.md parallel", f"the command over machines has no {old!r}")
         machines = machines.replace(old, new)
     # parallel is given the paths in the order of `sort`.
-    want = [without_name(document) for image in sorted_images for document in documents
-            if document["image"].get("name", "").endswith("/" + image)]
+    want = [without_name(document) for path in sorted_files for document in documents
+            if document["image"].get("name", "") == "ARCHIVE/" + path]
     for case, command in (("parallel, local", local), ("parallel, over machines", machines)):
         run = shell(command.strip().replace("> index.jsonl", "> parallel.jsonl"), workdir, env)
-        # Its status counts the jobs that failed: those with a file that is no image.
+        # Its status counts the jobs that failed: those with a file that is no
+        # image, or a disk with a damaged file.
         if not 1 <= run.returncode <= 101:
             problem(case, f"status {run.returncode}: {run.stderr.decode(errors='replace')}")
         with open(os.path.join(workdir, "parallel.jsonl"), "rb") as stream:
