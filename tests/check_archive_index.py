@@ -184,7 +184,7 @@ def check_sqlite(page, every_document, workdir, env, manifest):
     load = block_with(blocks, ".import index.jsonl", "archives.md SQLite")
     startup = block_with(blocks, "'STARTUP'", "archives.md SQLite")
     duplicates = block_with(blocks, "HAVING", "archives.md SQLite")
-    unread = block_with(blocks, "'$.image.loaded'", "archives.md SQLite")
+    unread = block_with(blocks, "'$.entries') IS NULL", "archives.md SQLite")
     if None in (load, startup, duplicates, unread):
         return
     database = os.path.join(workdir, "index.db")
