@@ -3,7 +3,8 @@
 namespace brackwater {
 
 std::string_view substituteHostName(std::string_view hostName, const OutputSettings& settings) {
-  if (hostName.empty()) return settings.exportFiles ? "_" : std::string_view();
+  // The commands write every file, a name of blanks too.
+  if (hostName.empty()) return settings.exportFiles || settings.plainData ? "_" : std::string_view();
   if (hostName == ".") return "_";
   if (hostName == "..") return "__";
   return {};

@@ -253,6 +253,8 @@ void CommandRenderer::hostReason(std::string_view reason) {
 void CommandRenderer::writeFailureReason(std::string_view reason) { hostReason(reason); }
 
 void CommandRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
+  // ls --hash writes nothing a user sees.
+  if (showsHashes) return;
   Message message;
   wordOutputRenamed(message, wanted, given, reason);
   error(message.view());

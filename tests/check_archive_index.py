@@ -153,9 +153,8 @@ def main():
                if document["image"].get("name", "").endswith("/" + image)}
     for document in documents:
         for entry in file_entries(document):
-            # A file that could not be read, holds no data at all, or whose
-            # name is blank (get writes no file for it) may have none.
-            if entry.get("ok") is False or entry.get("listed") is False or not entry.get("name", "").strip():
+            # A file that could not be read, or holds no data at all, may have none.
+            if entry.get("ok") is False or entry.get("listed") is False:
                 continue
             if not re.fullmatch(r"[0-9a-f]{64}", str(entry.get("sha256"))):
                 problem(document["image"].get("name"), f"{entry.get('path')}: sha256 {entry.get('sha256')!r}")
