@@ -371,7 +371,7 @@ struct NameMatcher {
 class HashingHook final : public ListingHook {
  public:
   HashingHook(RedirectedFiles& files, RunEvents& events) : files_(files), events_(events) {}
-  void beforeWritten(const FileEntry&) override { files_.startAgain(); }
+  void passedOver() override { files_.startAgain(); }
   void beforeListed(const FileEntry&) override {
     std::string hash = files_.takeHash();
     if (!hash.empty()) events_.entryHashed(hash);
@@ -387,8 +387,8 @@ class HashingHook final : public ListingHook {
 class FirstFileHook final : public ListingHook {
  public:
   explicit FirstFileHook(RedirectedFiles& files) : files_(files) {}
-  void beforeWritten(const FileEntry&) override { files_.startAgain(); }
-  void beforeListed(const FileEntry&) override {}
+  void passedOver() override { files_.startAgain(); }
+  void beforeListed(const FileEntry&) override { files_.startAgain(); }
 
  private:
   RedirectedFiles& files_;

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 #include "app/run_driver.h"
 #include "host/console.h"
@@ -60,8 +59,7 @@ int main(int argc, char** argv) {
   brackwater::PosixFileSystem files;
   brackwater::CommandExtras extras;
   extras.makeFiles = [] { return std::make_unique<brackwater::PosixFileSystem>(); };
-  unsigned cores = std::thread::hardware_concurrency();
-  extras.cores = cores > 0 ? static_cast<int>(cores) : 1;
+  extras.cores = 0;  // counted when a command needs it
   extras.readStandardInput = readStandardInput;
   return brackwater::runProgram(argc, argv, console, files, &steps, &extras);
 }

@@ -1,6 +1,7 @@
 #include "app/run_driver.h"
 
 #include <span>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/commands.h"
@@ -59,6 +60,7 @@ namespace {
 // An entry that failed ends the run, or under KEEPGOING is counted and shown
 // as far as it is known while the walk goes on.
 bool entryFails(Extraction& run, const FileEntry& facts) {
+  if (run.listingHook != nullptr) run.listingHook->passedOver();
   if (!run.settings.keepGoing) return false;
   ++run.tally.failedFiles;
   run.events.entryFailed(facts);
@@ -97,7 +99,6 @@ bool processEntry(Extraction& run, VolumeEntry& entry) {
     return true;
   }
   ++run.tally.liveFiles;
-  if (run.listingHook != nullptr) run.listingHook->beforeWritten(facts);
   bool keepGoing = run.settings.keepGoing;
   switch (entry.open(facts)) {
     case FactsOutcome::Failed:
@@ -141,6 +142,7 @@ bool processDeletedEntry(Extraction& run, VolumeEntry& entry) {
   bool exported = true;
   if (recovery.listsReadable && recovery.outcome == FactsOutcome::Ready) {
     exported = exportFile(run, facts, kDeletedFileSuffix);
+    if (run.listingHook != nullptr) run.listingHook->passedOver();
   }
   if (!exported && !run.settings.keepGoing) return false;
   run.events.deletedEntryFound(facts, recovery);
@@ -296,7 +298,9 @@ int runProgram(int argumentCount, const char* const* arguments, Console& console
     CommandHost host{console, errors, files, {}, 1, {}};
     if (extras != nullptr) {
       host.makeFiles = extras->makeFiles;
-      host.cores = extras->cores;
+      // Counting the cores reads the system's files: only a command does it.
+      unsigned cores = extras->cores > 0 ? static_cast<unsigned>(extras->cores) : std::thread::hardware_concurrency();
+      host.cores = cores > 0 ? static_cast<int>(cores) : 1;
       host.readStandardInput = extras->readStandardInput;
     }
     int status;

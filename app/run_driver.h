@@ -68,7 +68,7 @@ bool readImage(const RunSettings& settings, RunEvents& events, FileSystem& files
 // standard input.
 struct CommandExtras {
   std::function<std::unique_ptr<FileSystem>()> makeFiles;
-  int cores = 1;
+  int cores = 0;  // 0: as many as the host has
   std::function<bool(std::vector<std::uint8_t>& bytes, std::string& reason)> readStandardInput;
 };
 

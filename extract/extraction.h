@@ -47,9 +47,11 @@ struct RunTally {
 // What a run does around each file it writes and lists.
 class ListingHook {
  public:
-  // A live file about to be opened and written.
-  virtual void beforeWritten(const FileEntry& facts) = 0;
+  // A live file written, about to be listed.
   virtual void beforeListed(const FileEntry& facts) = 0;
+  // A file that failed, or a deleted one recovered: it is not listed as
+  // written.
+  virtual void passedOver() = 0;
 
  protected:
   ~ListingHook() = default;

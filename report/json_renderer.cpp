@@ -534,8 +534,10 @@ void JsonRenderer::entryListed(const FileEntry& facts) {
   if (!entry_.open) return;
   closeEntryMessages();
   writeLengths(facts, true);
-  if (!hash_.empty()) document_.string("sha256", hash_.view());
-  hash_.clear();
+  if (!hash_.empty()) {
+    document_.string("sha256", hash_.view());
+    hash_.clear();
+  }
   entry_.listed = true;
   entry_.exported = true;
   closeEntry();
