@@ -15,6 +15,7 @@
 #include "tests/disk_builder.h"
 #include "tests/json_checker.h"
 #include "tests/memory_file_system.h"
+#include "tests/shared_file_system.h"
 #include "tests/prodos_builder.h"
 
 namespace brackwater {
@@ -29,32 +30,6 @@ struct CommandResult {
   std::string errors;
 };
 
-// Several images read at once share the one memory file system.
-class LockedFiles final : public FileSystem {
- public:
-  LockedFiles(FileSystem& files, std::mutex& mutex) : files_(files), mutex_(mutex) {}
-  std::unique_ptr<InputFile> openForReading(const char* path) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return files_.openForReading(path);
-  }
-  std::unique_ptr<OutputFile> openForWriting(const char*, WriteMode) override { return nullptr; }
-  void removeFile(const char*) override {}
-  std::optional<FileIdentity> identify(const char* path) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return files_.identify(path);
-  }
-  std::optional<std::uint64_t> fileSize(const char*) override { return std::nullopt; }
-  bool truncateFile(const char*, std::uint64_t) override { return false; }
-  bool makeFolder(const char*) override { return false; }
-  std::unique_ptr<OutputFile> createBeside(const char*, std::string&) override { return nullptr; }
-  bool moveOver(const char*, const char*) override { return false; }
-  std::string_view lastError() const override { return {}; }
-
- private:
-  FileSystem& files_;
-  std::mutex& mutex_;
-};
-
 CommandResult run(MemoryFileSystem& files, const std::vector<std::string>& arguments, const Bytes* input = nullptr,
                   int cores = 1) {
   std::vector<const char*> argv{"brackwater"};
@@ -64,7 +39,9 @@ CommandResult run(MemoryFileSystem& files, const std::vector<std::string>& argum
   std::mutex mutex;
   CommandExtras extras;
   extras.cores = cores;
-  extras.makeFiles = [&]() -> std::unique_ptr<FileSystem> { return std::make_unique<LockedFiles>(files, mutex); };
+  extras.makeFiles = [&]() -> std::unique_ptr<FileSystem> {
+    return std::make_unique<testing::SharedFileSystem>(files, mutex);
+  };
   extras.readStandardInput = [input](Bytes& bytes, std::string& reason) {
     if (input == nullptr) {
       reason = "Bad file descriptor";

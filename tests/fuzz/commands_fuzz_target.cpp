@@ -21,6 +21,7 @@
 #include "tests/capturing_console.h"
 #include "tests/json_checker.h"
 #include "tests/memory_file_system.h"
+#include "tests/shared_file_system.h"
 
 namespace brackwater::fuzzing {
 namespace {
@@ -41,32 +42,6 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   }
   return lines;
 }
-
-// The images read at once share the memory file system, one reader at a time.
-class SharedFiles final : public FileSystem {
- public:
-  SharedFiles(FileSystem& files, std::mutex& mutex) : files_(files), mutex_(mutex) {}
-  std::unique_ptr<InputFile> openForReading(const char* path) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return files_.openForReading(path);
-  }
-  std::unique_ptr<OutputFile> openForWriting(const char*, WriteMode) override { return nullptr; }
-  void removeFile(const char*) override {}
-  std::optional<FileIdentity> identify(const char* path) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return files_.identify(path);
-  }
-  std::optional<std::uint64_t> fileSize(const char*) override { return std::nullopt; }
-  bool truncateFile(const char*, std::uint64_t) override { return false; }
-  bool makeFolder(const char*) override { return false; }
-  std::unique_ptr<OutputFile> createBeside(const char*, std::string&) override { return nullptr; }
-  bool moveOver(const char*, const char*) override { return false; }
-  std::string_view lastError() const override { return {}; }
-
- private:
-  FileSystem& files_;
-  std::mutex& mutex_;
-};
 
 void runCommandOnInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return;
@@ -105,7 +80,9 @@ void runCommandOnInput(const std::uint8_t* data, std::size_t size) {
   std::mutex mutex;
   CommandExtras extras;
   extras.cores = 1;
-  extras.makeFiles = [&]() -> std::unique_ptr<FileSystem> { return std::make_unique<SharedFiles>(files, mutex); };
+  extras.makeFiles = [&]() -> std::unique_ptr<FileSystem> {
+    return std::make_unique<testing::SharedFileSystem>(files, mutex);
+  };
   extras.readStandardInput = [&image](std::vector<std::uint8_t>& bytes, std::string&) {
     bytes = image;
     return true;
