@@ -49,4 +49,22 @@ std::size_t convertRecordText(std::span<const std::uint8_t> in, std::size_t reco
   return written;
 }
 
+void appendPascalText(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+  constexpr std::size_t kHeader = 1024;
+  constexpr std::uint8_t kDle = 0x10;
+  std::size_t at = in.size() > kHeader ? kHeader : 0;
+  out.reserve(out.size() + in.size() - at);
+  while (at < in.size()) {
+    const std::uint8_t byte = in[at++];
+    if (byte == 0) continue;
+    if (byte == kDle) {
+      if (at == in.size()) break;
+      const std::uint8_t count = in[at++];
+      if (count > 32) out.insert(out.end(), count - 32u, ' ');
+      continue;
+    }
+    out.push_back(hostCharacter(byte));
+  }
+}
+
 }  // namespace brackwater

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace brackwater {
 
@@ -28,5 +29,11 @@ std::size_t convertRandomAccessText(std::span<const std::uint8_t> in, std::span<
 // bytes; `in` and `out` must not overlap. Returns the count written.
 std::size_t convertRecordText(std::span<const std::uint8_t> in, std::size_t recordLength,
                               std::span<std::uint8_t> out);
+
+// An Apple Pascal TEXT file as host text, appended to `out`: the 1,024-byte
+// header left out (a file no longer than it is read whole), the zeros that
+// pad each page dropped, DLE ($10) and the byte after it turned into that
+// byte less 32 blanks, CR into a line feed, bit 7 cleared.
+void appendPascalText(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out);
 
 }  // namespace brackwater

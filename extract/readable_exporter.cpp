@@ -89,6 +89,12 @@ bool writeListing(Extraction& run, const FileEntry& facts, const OutputName& out
 
 bool writeText(Extraction& run, const FileEntry& facts, const OutputName& outputName) {
   ExportBuffers& buffers = run.buffers;
+  if (facts.pagedText) {
+    if (!gatherBytes(run, 0, facts.dataLength, buffers.bytes)) return false;
+    std::vector<std::uint8_t> text;
+    appendPascalText(buffers.bytes, text);
+    return writeWhole(run, outputName, text);
+  }
   if (facts.form != CatalogForm::Dos && facts.auxType > 0) {
     // Records of the length the aux type gives, one line each.
     if (!gatherBytes(run, 0, facts.dataLength, buffers.bytes)) return false;

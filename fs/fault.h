@@ -35,6 +35,9 @@ enum class FaultKind : std::uint8_t {
   UnknownStorageType,      // the entry in `block` has storage type `value`
   ForksUnreadable,         // the extended key block `block` does not describe two forks
   VolumeCutShort,          // the image holds `value` of the volume's `needed` blocks
+  // Volumes of files that are runs of blocks (Apple Pascal).
+  FileRunWrong,            // the entry gives blocks `block` up to `value`, which hold no block after the directory
+  FilePastVolume,          // the run from `block` up to `value` reaches past the volume's `needed` blocks
   // Archives of files (NuFX, Binary II): `detail` says what the archive's
   // reader found.
   ArchiveRecordDamaged,    // a record whose fork fails its checks: nothing of it is written

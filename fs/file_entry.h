@@ -71,7 +71,13 @@ struct FileEntry {
 
   std::uint8_t nativeType = 0;  // the type as the file system stores it (DOS: the type byte, lock bit too)
   std::string_view typeLetters;  // the type as the listing shows it (text of static storage)
+  // The file system's own name of the kind, where it has names for kinds
+  // (Apple Pascal: "text", "code"); text of static storage.
+  std::string_view nativeKind;
   FileKind kind;
+  // A text file in Apple Pascal's layout: a 1 KB header, then 1 KB pages
+  // of lines, leading blanks kept as DLE and 32 + their count.
+  bool pagedText = false;
   // The type in ProDOS terms, which every file system can be mapped to.
   std::uint8_t fileType = 0;
   std::uint16_t auxType = 0;

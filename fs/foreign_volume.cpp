@@ -4,6 +4,7 @@
 
 #include "fs/dos/format.h"
 #include "fs/dos/sector_order_judge.h"
+#include "fs/pascal/pascal_volume.h"
 #include "fs/prodos/prodos_volume.h"
 
 namespace brackwater {
@@ -105,7 +106,7 @@ ForeignVolume recogniseForeignVolume(const DiskImage& image) {
   // A ProDOS volume whose volume directory holds is read; one whose header
   // only begins like one is named, as damaged.
   if (looksLikeProdosKeyBlock(bytes)) return holdsProdosVolume(image) ? ForeignVolume::None : ForeignVolume::Prodos;
-  if (looksLikePascalDirectory(bytes)) return ForeignVolume::Pascal;
+  if (looksLikePascalDirectory(bytes)) return holdsPascalVolume(image) ? ForeignVolume::None : ForeignVolume::Pascal;
   return ForeignVolume::None;
 }
 

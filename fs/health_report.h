@@ -64,6 +64,12 @@ enum class FindingKind : std::uint8_t {
   ForkStorageTypeWrong,     // the extended key block `block` gives a fork storage type `found`
   MasterIndexTooLong,       // the master index `block` names index blocks past the 128 a file can use
   BlocksUsedWrong,          // the entry in `block` counts `found` blocks; its index reaches `expected`
+  // Volumes whose files are runs of blocks (Apple Pascal); owners[0] is the
+  // file, or the volume directory.
+  FileRunWrong,             // the run from `block` ends at `found`: no block after the directory
+  FilePastVolume,           // the run from `block` ends at `found`, past the volume's `expected` blocks
+  LastBlockBytesWrong,      // the entry counts `found` bytes in its last block (1 to 512 are sound)
+  EntryNameWrong,           // directory entry `expected` has a name of `found` characters; it holds no file
 };
 
 // What holds a block of a volume of blocks.

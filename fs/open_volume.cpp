@@ -3,6 +3,7 @@
 #include "fs/dos/dos_volume.h"
 #include "fs/dos/quiet_volume_events.h"
 #include "fs/dos/sector_order_judge.h"
+#include "fs/pascal/pascal_volume.h"
 #include "fs/prodos/detection.h"
 #include "fs/prodos/prodos_volume.h"
 
@@ -18,18 +19,21 @@ class CatalogOrderJudge final : public SectorOrderJudge {
     if (verdict.entriesAsHeld != 0 || verdict.entriesInOtherOrder != 0) {
       return {verdict.entriesAsHeld, verdict.entriesInOtherOrder};
     }
-    if (holdsProdosVolume(image)) return {1, 0};
+    if (holdsProdosVolume(image) || holdsPascalVolume(image)) return {1, 0};
     // The image's sectors as the other order would lay them out: block N
     // at N * 512 in the bytes held.
     std::span<const std::uint8_t> held(image.bytes(), kDiskImageSize);
-    bool other = image.geometry() == kDos33Geometry && prodos::volumeDirectoryOrders(held).prodosOrder;
+    bool other = image.geometry() == kDos33Geometry && (prodos::volumeDirectoryOrders(held).prodosOrder ||
+                                                         pascal::holdsVolumeEntry(held.subspan(2 * kBlockSize), 280));
     return {0, other ? 1 : 0};
   }
 };
 
 class ProdosBlocksProbe final : public BlockVolumeProbe {
  public:
-  bool holdsVolume(const BlockImage& image) const override { return holdsProdosVolume(image); }
+  bool holdsVolume(const BlockImage& image) const override {
+    return holdsProdosVolume(image) || holdsPascalVolume(image);
+  }
 };
 
 }  // namespace
@@ -45,7 +49,10 @@ const BlockVolumeProbe& blockVolumeProbe() {
 }
 
 std::unique_ptr<Volume> openVolume(const DiskImage& image, const BlockImage& blocks, VolumeEvents& events) {
-  if (blocks.loaded()) return openProdosVolume(blocks, events);
+  if (blocks.loaded()) {
+    if (!holdsProdosVolume(blocks) && holdsPascalVolume(blocks)) return openPascalVolume(blocks, events);
+    return openProdosVolume(blocks, events);
+  }
   // A disk whose VTOC passes DOS's check is DOS's, as it always was; only a
   // run that names a hybrid's other volume looks for ProDOS on it too (on a
   // nibble image that costs decoding track 0).
@@ -56,6 +63,7 @@ std::unique_ptr<Volume> openVolume(const DiskImage& image, const BlockImage& blo
     return std::make_unique<DosVolume>(image, events);
   }
   if (holdsProdosVolume(image)) return openProdosVolume(image, events);
+  if (holdsPascalVolume(image)) return openPascalVolume(image, events);
   // Neither: DOS's checks say what is wrong, as they always have.
   holdsDosVolume(image, events);
   return nullptr;

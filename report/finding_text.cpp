@@ -380,6 +380,37 @@ bool wordBlockSentence(WrappedSentence& sentence, const HealthFinding& finding) 
       count(finding.expected);
       sentence.attach(".");
       return true;
+    case FindingKind::FileRunWrong:
+      wordEntry(sentence, finding);
+      sentence.words("gives the blocks from");
+      block(finding.block);
+      sentence.words("up to");
+      block(finding.found);
+      sentence.attach(",").words("which hold no block after the directory; the file cannot be read.");
+      return true;
+    case FindingKind::FilePastVolume:
+      wordEntry(sentence, finding);
+      sentence.words("gives the blocks from");
+      block(finding.block);
+      sentence.words("up to");
+      block(finding.found);
+      sentence.attach(",").words("past the volume's");
+      count(finding.expected);
+      sentence.words("blocks; the file cannot be read.");
+      return true;
+    case FindingKind::LastBlockBytesWrong:
+      wordEntry(sentence, finding);
+      sentence.words("counts");
+      count(finding.found);
+      sentence.words("bytes in its last block; 1 to 512 are sound.");
+      return true;
+    case FindingKind::EntryNameWrong:
+      sentence.words("Entry");
+      count(finding.expected);
+      sentence.words("of the directory has a name of");
+      count(finding.found);
+      sentence.words("characters (1 to 15 are sound); it holds no file that can be read.");
+      return true;
     default:
       return false;
   }
@@ -483,6 +514,10 @@ constexpr Tally kTallies[] = {
     {FindingKind::ForkStorageTypeWrong, false, "wrong fork storage type", "wrong fork storage types"},
     {FindingKind::MasterIndexTooLong, false, "master index too long", "master indexes too long"},
     {FindingKind::BlocksUsedWrong, false, "wrong blocks-used count", "wrong blocks-used counts"},
+    {FindingKind::FileRunWrong, false, "file without blocks", "files without blocks"},
+    {FindingKind::FilePastVolume, false, "file past the volume", "files past the volume"},
+    {FindingKind::LastBlockBytesWrong, false, "wrong last-block byte count", "wrong last-block byte counts"},
+    {FindingKind::EntryNameWrong, false, "entry with a wrong name length", "entries with a wrong name length"},
 };
 
 std::int64_t countOf(const HealthReport& report, const Tally& tally) {

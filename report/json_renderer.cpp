@@ -68,6 +68,10 @@ std::string_view findingName(FindingKind kind) {
     case FindingKind::ForkStorageTypeWrong: return "fork_storage_type_wrong";
     case FindingKind::MasterIndexTooLong: return "master_index_too_long";
     case FindingKind::BlocksUsedWrong: return "blocks_used_wrong";
+    case FindingKind::FileRunWrong: return "file_run_wrong";
+    case FindingKind::FilePastVolume: return "file_past_volume";
+    case FindingKind::LastBlockBytesWrong: return "last_block_bytes_wrong";
+    case FindingKind::EntryNameWrong: return "entry_name_wrong";
   }
   return "unknown";
 }
@@ -103,6 +107,8 @@ bool comparesValues(FindingKind kind) {
     case FindingKind::ParentEntryNumberWrong:
     case FindingKind::HeaderPointerWrong:
     case FindingKind::BlocksUsedWrong:
+    case FindingKind::FilePastVolume:
+    case FindingKind::EntryNameWrong:
       return true;
     default:
       return false;
@@ -117,6 +123,8 @@ bool givesValue(FindingKind kind) {
     case FindingKind::PointerOffVolume:
     case FindingKind::UnknownStorageType:
     case FindingKind::ForkStorageTypeWrong:
+    case FindingKind::FileRunWrong:
+    case FindingKind::LastBlockBytesWrong:
       return true;
     default:
       return comparesValues(kind);
@@ -173,6 +181,10 @@ std::string_view faultName(FaultKind kind) {
       return "forks_unreadable";
     case FaultKind::VolumeCutShort:
       return "volume_cut_short";
+    case FaultKind::FileRunWrong:
+      return "file_run_wrong";
+    case FaultKind::FilePastVolume:
+      return "file_past_volume";
     case FaultKind::ArchiveRecordDamaged:
       return "archive_record_damaged";
     case FaultKind::ArchiveDamaged:
@@ -397,6 +409,7 @@ void JsonRenderer::writeBlockEntryHead(const FileEntry& facts) {
   document_.number("aux_type", int{facts.auxType});
   document_.number("storage_type", int{facts.storageType});
   document_.number("eof", facts.eof);
+  if (!facts.nativeKind.empty()) document_.string("native_kind", facts.nativeKind);
   if (facts.hasResourceFork) document_.number("resource_eof", facts.resourceEof);
   document_.number("blocks_used", int{facts.blocksUsed});
   document_.number("access", int{facts.access});

@@ -141,6 +141,14 @@ void wordFault(Message& message, const Fault& fault, std::string_view entryName)
       message << "The image holds " << Decimal{fault.value} << " of the volume's " << Decimal{fault.needed}
               << " blocks: it is cut short, and the blocks past its end cannot be read.";
       break;
+    case FaultKind::FileRunWrong:
+      message << withoutTrailingBlanks(entryName) << ": its entry gives the blocks from $" << BlockHex{fault.block}
+              << " up to $" << BlockHex{fault.value} << ", which hold no block after the directory.";
+      break;
+    case FaultKind::FilePastVolume:
+      message << withoutTrailingBlanks(entryName) << ": its blocks from $" << BlockHex{fault.block} << " up to $"
+              << BlockHex{fault.value} << " reach past the volume's " << Decimal{fault.needed} << " blocks.";
+      break;
     case FaultKind::ForksUnreadable:
       message << withoutTrailingBlanks(entryName) << ": the extended key block $" << BlockHex{fault.block}
               << " does not describe a data fork and a resource fork.";

@@ -184,10 +184,11 @@ Bytes prodosDump() {
   return image;
 }
 
-// Block 2 of an Apple Pascal volume: blocks 0 to 6, the volume BLANK.
+// Block 2 of an Apple Pascal volume: blocks 0 to 6, the volume BLANK, whose
+// block count (512) is more than the disk holds, so that it is not read.
 Bytes pascalDump() {
   Bytes image = blankDump();
-  putSector(image, {0, 11}, {0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 'B', 'L', 'A', 'N', 'K', 0x00, 0x00, 0x18, 0x01});
+  putSector(image, {0, 11}, {0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 'B', 'L', 'A', 'N', 'K', 0x00, 0x00, 0x00, 0x02});
   return image;
 }
 
