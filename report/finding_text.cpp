@@ -514,7 +514,7 @@ constexpr Tally kTallies[] = {
     {FindingKind::ForkStorageTypeWrong, false, "wrong fork storage type", "wrong fork storage types"},
     {FindingKind::MasterIndexTooLong, false, "master index too long", "master indexes too long"},
     {FindingKind::BlocksUsedWrong, false, "wrong blocks-used count", "wrong blocks-used counts"},
-    {FindingKind::FileRunWrong, false, "file without blocks", "files without blocks"},
+    {FindingKind::FileRunWrong, false, "file with a wrong run of blocks", "files with a wrong run of blocks"},
     {FindingKind::FilePastVolume, false, "file past the volume", "files past the volume"},
     {FindingKind::LastBlockBytesWrong, false, "wrong last-block byte count", "wrong last-block byte counts"},
     {FindingKind::EntryNameWrong, false, "entry with a wrong name length", "entries with a wrong name length"},
