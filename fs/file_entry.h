@@ -71,6 +71,7 @@ struct FileEntry {
 
   std::uint8_t nativeType = 0;  // the type as the file system stores it (DOS: the type byte, lock bit too)
   std::string_view typeLetters;  // the type as the listing shows it (text of static storage)
+  std::string_view nativeKind;   // CP/M: the kind in the file system's own words (text of static storage)
   FileKind kind;
   // The type in ProDOS terms, which every file system can be mapped to.
   std::uint8_t fileType = 0;
@@ -92,6 +93,7 @@ struct FileEntry {
   // holds no data and opening it reports no fault.
   bool divider = false;
   bool emptyIsAFile = false;  // a file of no bytes is still written, empty
+  bool endsAtCtrlZ = false;   // CP/M text: lines end in CR LF, the text at the first Ctrl-Z
   std::uint8_t storageType = 0;
   std::uint8_t access = 0;
   std::uint16_t blocksUsed = 0;

@@ -64,6 +64,12 @@ enum class FindingKind : std::uint8_t {
   ForkStorageTypeWrong,     // the extended key block `block` gives a fork storage type `found`
   MasterIndexTooLong,       // the master index `block` names index blocks past the 128 a file can use
   BlocksUsedWrong,          // the entry in `block` counts `found` blocks; its index reaches `expected`
+  // CP/M: a file's extent `extent`, whose entry is in directory block `block`.
+  ExtentBlockOffVolume,  // names block `found`, past the volume's `expected`
+  ExtentRecordsWrong,    // counts `found` records; its block map has room for `expected`
+  ExtentRepeated,        // given by directory entries `found` and `expected`; the first is read
+  ExtentMissing,         // missing, and `found` extents from it, though a later one is there
+  ExtentPastDisk,        // numbered past what the disk can hold; not read
 };
 
 // What holds a block of a volume of blocks.
@@ -116,6 +122,7 @@ struct HealthFinding {
   std::vector<BlockOwner> owners{};
   std::uint32_t found = 0;
   std::uint32_t expected = 0;
+  std::uint32_t extent = 0;  // CP/M: the extent concerned
 };
 
 struct HealthReport {

@@ -68,6 +68,11 @@ std::string_view findingName(FindingKind kind) {
     case FindingKind::ForkStorageTypeWrong: return "fork_storage_type_wrong";
     case FindingKind::MasterIndexTooLong: return "master_index_too_long";
     case FindingKind::BlocksUsedWrong: return "blocks_used_wrong";
+    case FindingKind::ExtentBlockOffVolume: return "extent_block_off_volume";
+    case FindingKind::ExtentRecordsWrong: return "extent_records_wrong";
+    case FindingKind::ExtentRepeated: return "extent_repeated";
+    case FindingKind::ExtentMissing: return "extent_missing";
+    case FindingKind::ExtentPastDisk: return "extent_past_disk";
   }
   return "unknown";
 }
@@ -103,6 +108,9 @@ bool comparesValues(FindingKind kind) {
     case FindingKind::ParentEntryNumberWrong:
     case FindingKind::HeaderPointerWrong:
     case FindingKind::BlocksUsedWrong:
+    case FindingKind::ExtentBlockOffVolume:
+    case FindingKind::ExtentRecordsWrong:
+    case FindingKind::ExtentRepeated:
       return true;
     default:
       return false;
@@ -117,6 +125,7 @@ bool givesValue(FindingKind kind) {
     case FindingKind::PointerOffVolume:
     case FindingKind::UnknownStorageType:
     case FindingKind::ForkStorageTypeWrong:
+    case FindingKind::ExtentMissing:
       return true;
     default:
       return comparesValues(kind);
@@ -399,6 +408,7 @@ void JsonRenderer::writeBlockEntryHead(const FileEntry& facts) {
   document_.number("eof", facts.eof);
   if (facts.hasResourceFork) document_.number("resource_eof", facts.resourceEof);
   document_.number("blocks_used", int{facts.blocksUsed});
+  if (!facts.nativeKind.empty()) document_.string("native_kind", facts.nativeKind);
   document_.number("access", int{facts.access});
   if (facts.created.present) document_.string("created", isoMinute(facts.created).view());
   if (facts.modified.present) document_.string("modified", isoMinute(facts.modified).view());
@@ -933,6 +943,7 @@ void JsonRenderer::writeBlockFinding(const HealthFinding& finding) {
   if (finding.kind == FindingKind::BlocksClaimedTwice) document_.number("claimants", finding.claimants);
   if (givesValue(finding.kind)) document_.number("found", std::int64_t{finding.found});
   if (comparesValues(finding.kind)) document_.number("expected", std::int64_t{finding.expected});
+  if (finding.kind >= FindingKind::ExtentBlockOffVolume) document_.number("extent", std::int64_t{finding.extent});
 }
 
 void JsonRenderer::runSucceeded() { steps_.runSucceeded(); }
