@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert/applesoft_listing.h"
+#include "convert/cpm_text.h"
 #include "convert/hires_picture.h"
 #include "convert/host_text.h"
 #include "convert/integer_listing.h"
@@ -94,6 +95,11 @@ bool writeText(Extraction& run, const FileEntry& facts, const OutputName& output
     std::vector<std::uint8_t> text;
     appendPascalText(buffers.bytes, text);
     return writeWhole(run, outputName, text);
+  }
+  if (facts.endsAtCtrlZ) {
+    if (!gatherBytes(run, 0, facts.dataLength, buffers.bytes)) return false;
+    std::size_t kept = convertCpmText(buffers.bytes, buffers.bytes);
+    return writeWhole(run, outputName, {buffers.bytes.data(), kept});
   }
   if (facts.form != CatalogForm::Dos && facts.auxType > 0) {
     // Records of the length the aux type gives, one line each.

@@ -98,6 +98,7 @@ struct FileEntry {
   // holds no data and opening it reports no fault.
   bool divider = false;
   bool emptyIsAFile = false;  // a file of no bytes is still written, empty
+  bool endsAtCtrlZ = false;   // CP/M text: lines end in CR LF, the text at the first Ctrl-Z
   std::uint8_t storageType = 0;
   std::uint8_t access = 0;
   std::uint16_t blocksUsed = 0;

@@ -29,42 +29,6 @@ bool looksLikePascalDirectory(const Sector& bytes) {
   return readWord(&bytes[0]) == 0 && readWord(&bytes[2]) == 6 && bytes[6] >= 1 && bytes[6] <= 7;
 }
 
-// The CP/M directory: the first eight CP/M sectors of track 3, which the
-// SoftCard's skew puts in these DOS sectors.
-constexpr std::array<std::uint8_t, 8> kCpmDirectorySectors = {0, 6, 12, 3, 9, 15, 14, 5};
-constexpr std::uint8_t kCpmDirectoryTrack = 3;
-constexpr std::size_t kCpmEntrySize = 32;
-
-bool cpmNameIsPrintable(const std::uint8_t* entry) {
-  if ((entry[1] & 0x7F) == ' ') return false;
-  return std::all_of(entry + 1, entry + 12, [](std::uint8_t byte) {
-    std::uint8_t c = byte & 0x7F;
-    return c >= 0x20 && c < 0x7F;
-  });
-}
-
-// One 32-byte entry: unused ($E5), a date stamp ($21), a disk label ($20)
-// with a printable name, or a file of user 0-31 with a printable name and
-// extent and record counts CP/M writes.
-bool soundCpmEntry(const std::uint8_t* entry) {
-  std::uint8_t user = entry[0];
-  if (user == 0xE5 || user == 0x21) return true;
-  if (user == 0x20) return cpmNameIsPrintable(entry);
-  if (user > 31) return false;
-  return cpmNameIsPrintable(entry) && entry[12] <= 31 && entry[14] <= 63 && entry[15] <= 128;
-}
-
-bool holdsCpmDirectory(const DiskImage& image, SectorView view) {
-  for (std::uint8_t sector : kCpmDirectorySectors) {
-    const Sector* bytes = sectorThrough(image, view, {kCpmDirectoryTrack, sector});
-    if (bytes == nullptr) return false;
-    for (std::size_t at = 0; at < kSectorSize; at += kCpmEntrySize) {
-      if (!soundCpmEntry(bytes->data() + at)) return false;
-    }
-  }
-  return true;
-}
-
 bool everyByteTheSame(const DiskImage& image) {
   const std::uint8_t* bytes = image.bytes();
   const std::size_t size = static_cast<std::size_t>(image.geometry().sectorCount()) * kSectorSize;
@@ -79,11 +43,6 @@ ForeignVolume recogniseDumpContents(const DiskImage& image) {
     const Sector* block = sectorThrough(image, view, kBlockTwoFirstHalf);
     if (block != nullptr && looksLikeProdosKeyBlock(*block)) return ForeignVolume::Prodos;
     if (block != nullptr && looksLikePascalDirectory(*block)) return ForeignVolume::Pascal;
-  }
-  // A blank disk would pass as an empty CP/M directory only if it were $E5
-  // throughout, as a freshly formatted CP/M disk is.
-  for (SectorView view : {SectorView::AsHeld, SectorView::OtherOrder}) {
-    if (holdsCpmDirectory(image, view)) return ForeignVolume::Cpm;
   }
   // A DOS volume whose VTOC is damaged: its own faults tell what is wrong.
   const Sector* vtoc = image.lookup(format::kVtocLocation).sector;
@@ -116,7 +75,6 @@ std::string_view describe(ForeignVolume volume) {
     case ForeignVolume::NoStandardSectors: return "no track with standard sectors (a copy-protected or non-DOS disk)";
     case ForeignVolume::Prodos: return "a ProDOS volume whose volume directory header is damaged";
     case ForeignVolume::Pascal: return "an Apple Pascal volume";
-    case ForeignVolume::Cpm: return "a CP/M volume";
     case ForeignVolume::Blank: return "no file system: every byte of it is the same, as on a blank disk";
     case ForeignVolume::NoFileSystem:
       return "no file system this program recognises (a boot-only or copy-protected disk, or a damaged one)";

@@ -12,7 +12,6 @@ enum class ForeignVolume {
   NoStandardSectors,  // not one sector could be read: copy-protected, or no Apple II disk
   Prodos,             // block 2 begins like a ProDOS volume directory, whose header does not hold
   Pascal,             // an Apple Pascal volume directory in block 2
-  Cpm,                // a CP/M directory on track 3, through the SoftCard's skew
   Blank,              // every byte of the disk the same
   NoFileSystem,       // none of the above: a boot-only or copy-protected disk, or a damaged one
 };
@@ -22,8 +21,8 @@ enum class ForeignVolume {
 // not the VTOC check's complaints.
 ForeignVolume recogniseForeignVolume(const DiskImage& image);
 
-// What a 143,360-byte dump holds after its VTOC failed the check: ProDOS,
-// Pascal and CP/M directories are looked for in either sector order; None
+// What a 143,360-byte dump holds after its VTOC failed the check: ProDOS
+// and Pascal directories are looked for in either sector order; None
 // when the VTOC has a DOS volume's geometry or the catalog chain it starts
 // holds a sound entry, so that the VTOC's own faults tell what is wrong.
 ForeignVolume recogniseDumpContents(const DiskImage& image);

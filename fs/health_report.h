@@ -70,6 +70,12 @@ enum class FindingKind : std::uint8_t {
   FilePastVolume,           // the run from `block` ends at `found`, past the volume's `expected` blocks
   LastBlockBytesWrong,      // the entry counts `found` bytes in its last block (1 to 512 are sound)
   EntryNameWrong,           // directory entry `expected` has a name of `found` characters; it holds no file
+  // CP/M: a file's extent `extent`, whose entry is in directory block `block`.
+  ExtentBlockOffVolume,  // names block `found`, past the volume's `expected`
+  ExtentRecordsWrong,    // counts `found` records; its block map has room for `expected`
+  ExtentRepeated,        // given by directory entries `found` and `expected`; the first is read
+  ExtentMissing,         // missing, and `found` extents from it, though a later one is there
+  ExtentPastDisk,        // numbered past what the disk can hold; not read
 };
 
 // What holds a block of a volume of blocks.
@@ -122,6 +128,7 @@ struct HealthFinding {
   std::vector<BlockOwner> owners{};
   std::uint32_t found = 0;
   std::uint32_t expected = 0;
+  std::uint32_t extent = 0;  // CP/M: the extent concerned
 };
 
 struct HealthReport {

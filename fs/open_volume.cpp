@@ -1,5 +1,6 @@
 #include "fs/open_volume.h"
 
+#include "fs/cpm/cpm_volume.h"
 #include "fs/dos/dos_volume.h"
 #include "fs/dos/quiet_volume_events.h"
 #include "fs/dos/sector_order_judge.h"
@@ -11,7 +12,8 @@ namespace brackwater {
 namespace {
 
 // A 143,360-byte dump's order is the one its catalog holds best; with no
-// DOS catalog in either, the one that holds a ProDOS volume directory.
+// DOS catalog in either, the one that holds a ProDOS volume directory or
+// a CP/M directory.
 class CatalogOrderJudge final : public SectorOrderJudge {
  public:
   OrderComparison compare(const DiskImage& image) const override {
@@ -20,11 +22,13 @@ class CatalogOrderJudge final : public SectorOrderJudge {
       return {verdict.entriesAsHeld, verdict.entriesInOtherOrder};
     }
     if (holdsProdosVolume(image) || holdsPascalVolume(image)) return {1, 0};
+    if (holdsCpmVolume(image)) return {1, 0};
     // The image's sectors as the other order would lay them out: block N
     // at N * 512 in the bytes held.
     std::span<const std::uint8_t> held(image.bytes(), kDiskImageSize);
-    bool other = image.geometry() == kDos33Geometry && (prodos::volumeDirectoryOrders(held).prodosOrder ||
-                                                         pascal::holdsVolumeEntry(held.subspan(2 * kBlockSize), 280));
+    bool other = image.geometry() == kDos33Geometry &&
+                 (prodos::volumeDirectoryOrders(held).prodosOrder ||
+                  pascal::holdsVolumeEntry(held.subspan(2 * kBlockSize), 280) || holdsCpmVolumeInProdosOrder(held));
     return {0, other ? 1 : 0};
   }
 };
@@ -64,6 +68,7 @@ std::unique_ptr<Volume> openVolume(const DiskImage& image, const BlockImage& blo
   }
   if (holdsProdosVolume(image)) return openProdosVolume(image, events);
   if (holdsPascalVolume(image)) return openPascalVolume(image, events);
+  if (std::unique_ptr<Volume> cpm = openCpmVolume(image, events)) return cpm;
   // Neither: DOS's checks say what is wrong, as they always have.
   holdsDosVolume(image, events);
   return nullptr;

@@ -191,6 +191,13 @@ void wordBlocksClaimedTwice(WrappedSentence& sentence, const HealthFinding& find
   sentence.attach(";").words("a write to any of them changes the others.");
 }
 
+// "Extent 2 of user1/NAME.TXT (its entry in directory block $0001)"
+void extentOf(WrappedSentence& sentence, const HealthFinding& finding) {
+  sentence.word("Extent").word(number(finding.extent).view()).word("of");
+  if (!finding.owners.empty()) wordBlockOwner(sentence, finding.owners[0]);
+  sentence.words("(its entry in directory block").word(blockWord(finding.block).view()).attach(")");
+}
+
 // "The header of directory SUB in block $0007"
 void headerOf(WrappedSentence& sentence, const HealthFinding& finding) {
   sentence.words("The header of");
@@ -411,6 +418,40 @@ bool wordBlockSentence(WrappedSentence& sentence, const HealthFinding& finding) 
       count(finding.found);
       sentence.words("characters (1 to 15 are sound); it holds no file that can be read.");
       return true;
+    case FindingKind::ExtentBlockOffVolume:
+      extentOf(sentence, finding);
+      sentence.words("names block");
+      block(finding.found);
+      sentence.attach(",").words("past the volume's");
+      count(finding.expected);
+      sentence.words("blocks; the records in it cannot be read.");
+      return true;
+    case FindingKind::ExtentRecordsWrong:
+      extentOf(sentence, finding);
+      sentence.word("counts");
+      count(finding.found);
+      sentence.words(finding.found == 1 ? "record," : "records,").words("but its block map has room for");
+      count(finding.expected);
+      sentence.attach(";").words("the records without a block read as zeros.");
+      return true;
+    case FindingKind::ExtentRepeated:
+      extentOf(sentence, finding);
+      sentence.words("is given by two directory entries,");
+      count(finding.found);
+      sentence.word("and");
+      count(finding.expected);
+      sentence.attach(";").words("only the first is read.");
+      return true;
+    case FindingKind::ExtentMissing:
+      extentOf(sentence, finding);
+      sentence.words(finding.found == 1 ? "is missing, though a later extent is there; its"
+                                        : "and the extents after it up to a later one are missing; their");
+      sentence.words("records read as zeros.");
+      return true;
+    case FindingKind::ExtentPastDisk:
+      extentOf(sentence, finding);
+      sentence.words("lies past the 128 KB a file can reach on this disk; it is not read.");
+      return true;
     default:
       return false;
   }
@@ -518,6 +559,11 @@ constexpr Tally kTallies[] = {
     {FindingKind::FilePastVolume, false, "file past the volume", "files past the volume"},
     {FindingKind::LastBlockBytesWrong, false, "wrong last-block byte count", "wrong last-block byte counts"},
     {FindingKind::EntryNameWrong, false, "entry with a wrong name length", "entries with a wrong name length"},
+    {FindingKind::ExtentBlockOffVolume, false, "extent block off the volume", "extent blocks off the volume"},
+    {FindingKind::ExtentRecordsWrong, false, "wrong record count", "wrong record counts"},
+    {FindingKind::ExtentRepeated, false, "repeated extent", "repeated extents"},
+    {FindingKind::ExtentMissing, false, "missing extent", "missing extents"},
+    {FindingKind::ExtentPastDisk, false, "extent past the disk", "extents past the disk"},
 };
 
 std::int64_t countOf(const HealthReport& report, const Tally& tally) {

@@ -72,6 +72,11 @@ std::string_view findingName(FindingKind kind) {
     case FindingKind::FilePastVolume: return "file_past_volume";
     case FindingKind::LastBlockBytesWrong: return "last_block_bytes_wrong";
     case FindingKind::EntryNameWrong: return "entry_name_wrong";
+    case FindingKind::ExtentBlockOffVolume: return "extent_block_off_volume";
+    case FindingKind::ExtentRecordsWrong: return "extent_records_wrong";
+    case FindingKind::ExtentRepeated: return "extent_repeated";
+    case FindingKind::ExtentMissing: return "extent_missing";
+    case FindingKind::ExtentPastDisk: return "extent_past_disk";
   }
   return "unknown";
 }
@@ -109,6 +114,9 @@ bool comparesValues(FindingKind kind) {
     case FindingKind::BlocksUsedWrong:
     case FindingKind::FilePastVolume:
     case FindingKind::EntryNameWrong:
+    case FindingKind::ExtentBlockOffVolume:
+    case FindingKind::ExtentRecordsWrong:
+    case FindingKind::ExtentRepeated:
       return true;
     default:
       return false;
@@ -125,6 +133,7 @@ bool givesValue(FindingKind kind) {
     case FindingKind::ForkStorageTypeWrong:
     case FindingKind::FileRunWrong:
     case FindingKind::LastBlockBytesWrong:
+    case FindingKind::ExtentMissing:
       return true;
     default:
       return comparesValues(kind);
@@ -412,6 +421,7 @@ void JsonRenderer::writeBlockEntryHead(const FileEntry& facts) {
   if (!facts.nativeKind.empty()) document_.string("native_kind", facts.nativeKind);
   if (facts.hasResourceFork) document_.number("resource_eof", facts.resourceEof);
   document_.number("blocks_used", int{facts.blocksUsed});
+  if (!facts.nativeKind.empty()) document_.string("native_kind", facts.nativeKind);
   document_.number("access", int{facts.access});
   if (facts.created.present) document_.string("created", isoMinute(facts.created).view());
   if (facts.modified.present) document_.string("modified", isoMinute(facts.modified).view());
@@ -946,6 +956,7 @@ void JsonRenderer::writeBlockFinding(const HealthFinding& finding) {
   if (finding.kind == FindingKind::BlocksClaimedTwice) document_.number("claimants", finding.claimants);
   if (givesValue(finding.kind)) document_.number("found", std::int64_t{finding.found});
   if (comparesValues(finding.kind)) document_.number("expected", std::int64_t{finding.expected});
+  if (finding.kind >= FindingKind::ExtentBlockOffVolume) document_.number("extent", std::int64_t{finding.extent});
 }
 
 void JsonRenderer::runSucceeded() { steps_.runSucceeded(); }

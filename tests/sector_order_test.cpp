@@ -222,9 +222,6 @@ TEST(ForeignDumps, ADumpThatIsNoDosVolumeSaysWhatItHolds) {
       {"P.DSK", prodosDump(), "a ProDOS volume whose volume directory header is damaged"},
       {"P.PO", prodosDump(), "a ProDOS volume whose volume directory header is damaged"},  // either order
       {"A.DSK", pascalDump(), "an Apple Pascal volume"},
-      {"C.DSK", cpmDump(), "a CP/M volume"},
-      {"C.PO", testing::prodosOrderImage(cpmDump()), "a CP/M volume"},
-      {"E.DSK", Bytes(testing::kSectorsPerDisk * kSectorSize, 0xE5), "a CP/M volume"},  // freshly formatted
       {"B.DSK", blankDump(), "no file system: every byte of it is the same, as on a blank disk"},
       {"X.DSK", cpmDump(true),
        "no file system this program recognises (a boot-only or copy-protected disk, or a damaged one)"},
