@@ -14,6 +14,8 @@
 
 #include "bench/bench_disks.h"
 #include "tests/container_encoders.h"
+#include "tests/cpm_builder.h"
+#include "tests/pascal_builder.h"
 
 namespace {
 
@@ -55,6 +57,28 @@ int main(int argc, char** argv) {
     written = writeBytes(dir + "/hard.hdv", bench::prodosHardDisk()) && written;
     written = writeBytes(dir + "/files.shk", bench::fileArchive()) && written;
     written = writeBytes(dir + "/full.sdk", bench::diskArchive()) && written;
+    // A full Apple Pascal directory: 77 files of three blocks, a TEXT file
+    // every fourth; and a full CP/M directory: 64 files of 1 KB, users 0 to 3.
+    {
+      namespace pascal = brackwater::testing::pascal;
+      pascal::VolumeLayout layout;
+      layout.name = "BENCH";
+      for (int i = 0; i < 77; ++i) {
+        std::vector<std::uint8_t> data(1536, static_cast<std::uint8_t>(i));
+        bool text = i % 4 == 0;
+        layout.files.push_back(pascal::file("FILE" + std::to_string(i) + (text ? ".TEXT" : ".DATA"),
+                                            text ? pascal::kText : pascal::kData, data));
+      }
+      written = writeBytes(dir + "/pascal.po", pascal::buildVolume(layout).image) && written;
+      namespace cpm = brackwater::testing::cpm;
+      cpm::VolumeLayout files;
+      for (int i = 0; i < 64; ++i) {
+        files.files.push_back(cpm::file("FILE" + std::to_string(i) + ".DAT",
+                                        std::vector<std::uint8_t>(1024, static_cast<std::uint8_t>(i)),
+                                        static_cast<std::uint8_t>(i % 4)));
+      }
+      written = writeBytes(dir + "/cpm.dsk", cpm::buildVolume(files).image) && written;
+    }
     for (const bench::ArchiveFile& file : bench::archiveFiles()) {
       std::string path = dir + "/archive-files/" + file.path;
       for (std::size_t at = path.size() - file.path.size(); at < path.size(); ++at) {

@@ -140,11 +140,13 @@ void CommandRenderer::heading() {
     line << fileSystem_.view() << " archive, " << Decimal{static_cast<std::int64_t>(summary_.records)}
          << (summary_.records == 1 ? " record" : " records");
   } else {
-    line << fileSystem_.view() << " volume ";
+    // A volume of blocks is named (ProDOS, Pascal) or has no name (CP/M);
+    // a DOS volume has its number.
+    line << fileSystem_.view() << " volume";
     if (!volumeName_.empty()) {
-      line << '/' << volumeName_.view();
-    } else {
-      line << Decimal{summary_.volumeNumber};
+      line << " /" << volumeName_.view();
+    } else if (summary_.totalBlocks == 0) {
+      line << ' ' << Decimal{summary_.volumeNumber};
     }
     line << " (";
     if (!container_.empty()) line << container_.view() << ", ";
@@ -168,7 +170,7 @@ void CommandRenderer::fileLine(const FileEntry& facts, std::string_view mark) {
     line << (facts.locked || (facts.form != CatalogForm::Dos && (facts.access & 0x02) == 0) ? '*' : ' ');
     std::string_view type = facts.typeLetters;
     line << type;
-    for (std::size_t i = type.size(); i < 3; ++i) line << ' ';
+    for (std::size_t i = type.size(); i < 4; ++i) line << ' ';
     line << ' ';
     if (auxTypeShown(facts) && !facts.directory) {
       line << '$' << BlockHex{facts.auxType};
@@ -300,7 +302,7 @@ void CommandRenderer::infoLines() {
               << Decimal{summary_.geometry.sectorsPerTrack} << " sectors\n";
       }
       if (blocks) {
-        lines << "  volume: /" << volumeName_.view() << '\n';
+        if (!volumeName_.empty()) lines << "  volume: /" << volumeName_.view() << '\n';
         lines << "  blocks: " << Decimal{static_cast<std::int64_t>(summary_.totalBlocks)} << ", "
               << Decimal{static_cast<std::int64_t>(summary_.freeBlocks)} << " free\n";
       } else {

@@ -102,8 +102,8 @@ TEST(Commands, ListShowsHeadingNamesAndCount) {
 
   // Long form: lock, type, aux type, the length as written, no date on DOS.
   CommandResult long_ = run(files, {"ls", "-l", "GAMES.DSK"});
-  EXPECT_NE(long_.output.find("*A                11  -                 HELLO\n"), std::string::npos) << long_.output;
-  EXPECT_NE(long_.output.find(" B   $0300         6  -                 CODE\n"), std::string::npos) << long_.output;
+  EXPECT_NE(long_.output.find("*A                 11  -                 HELLO\n"), std::string::npos) << long_.output;
+  EXPECT_NE(long_.output.find(" B    $0300         6  -                 CODE\n"), std::string::npos) << long_.output;
 
   // ProDOS: paths from the volume root, folders counted apart.
   CommandResult prodos = run(files, {"ls", "WORK.PO"});

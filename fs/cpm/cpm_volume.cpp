@@ -1,5 +1,7 @@
 #include "fs/cpm/cpm_volume.h"
 
+#include <array>
+
 #include <algorithm>
 #include <string>
 
@@ -206,9 +208,25 @@ CpmVolume::CpmVolume(const DiskImage& image, std::span<const std::uint8_t> direc
     : image_(image), events_(events), reader_(image, events) {
   std::copy_n(directory.begin(), std::min(directory.size(), directory_.size()), directory_.begin());
   files_ = cpm::readFiles(directory_);
-  std::uint32_t claimed = 0;
-  for (const std::vector<int>& owners : claims()) claimed += owners.empty() ? 0 : 1;
-  freeBlocks_ = f::kBlocks - claimed;
+  // The blocks anything claims, as claims() finds them, without its lists.
+  std::array<bool, f::kBlocks> claimed{};
+  for (std::uint32_t block = 0; block < f::kDirectoryBlocks; ++block) claimed[block] = true;
+  for (const cpm::File& file : files_) {
+    for (const cpm::Extent& extent : file.extents) {
+      for (std::uint8_t block : extent.map) {
+        if (block < f::kBlocks) claimed[block] = claimed[block] || block != 0;
+      }
+    }
+  }
+  for (std::size_t at = 0; at < f::kDirectorySize; at += f::kEntrySize) {
+    const std::uint8_t user = directory_[at + f::kUser];
+    if (user <= f::kHighestUser || user > f::kHighestReservedUser) continue;
+    for (std::size_t slot = 0; slot < static_cast<std::size_t>(f::kMapSlots); ++slot) {
+      const std::uint8_t block = directory_[at + f::kMap + slot];
+      if (block != 0 && block < f::kBlocks) claimed[block] = true;
+    }
+  }
+  freeBlocks_ = static_cast<std::uint32_t>(std::count(claimed.begin(), claimed.end(), false));
 }
 
 std::vector<std::vector<int>> CpmVolume::claims() const {

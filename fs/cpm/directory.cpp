@@ -1,6 +1,8 @@
 #include "fs/cpm/directory.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace brackwater::cpm {
 namespace {
@@ -37,12 +39,23 @@ std::string nameOf(const std::uint8_t* entry) {
   return name;
 }
 
-bool sameFile(const std::uint8_t* a, const std::uint8_t* b) {
-  if (a[f::kUser] != b[f::kUser]) return false;
-  for (std::size_t i = f::kName; i < f::kName + 11; ++i) {
-    if ((a[i] & 0x7F) != (b[i] & 0x7F)) return false;
-  }
-  return true;
+using FileKey = std::array<std::uint64_t, 2>;
+
+// The user byte and the eleven name bytes, bit 7 cleared.
+FileKey keyOf(const std::uint8_t* entry) {
+  std::uint8_t bytes[16] = {};
+  bytes[0] = entry[f::kUser];
+  for (std::size_t i = 0; i < 11; ++i) bytes[1 + i] = entry[f::kName + i] & 0x7F;
+  FileKey key;
+  std::memcpy(key.data(), bytes, sizeof bytes);
+  return key;
+}
+
+constexpr std::size_t kSlots = 2 * f::kDirectorySize / f::kEntrySize;
+
+std::size_t slotOf(const FileKey& key) {
+  std::uint64_t mixed = key[0] * 0x9E3779B97F4A7C15ull ^ key[1] * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<std::size_t>(mixed >> 57) % kSlots;
 }
 
 }  // namespace
@@ -68,7 +81,11 @@ std::uint32_t File::records() const {
 std::vector<File> readFiles(std::span<const std::uint8_t> directory) {
   std::vector<File> files;
   if (directory.size() < f::kDirectorySize) return files;
-  std::vector<std::size_t> firstEntry;  // per file, its first entry's offset
+  std::vector<FileKey> keys;  // per file
+  // Files by key: twice as many slots as the directory has entries, so a
+  // probe always ends at a free one.
+  std::array<std::int16_t, kSlots> slots;
+  slots.fill(-1);
   for (std::size_t at = 0; at < f::kDirectorySize; at += f::kEntrySize) {
     const std::uint8_t* entry = directory.data() + at;
     if (entry[f::kUser] > f::kHighestUser) continue;
@@ -77,9 +94,17 @@ std::vector<File> readFiles(std::span<const std::uint8_t> directory) {
     extent.records = entry[f::kRecords];
     extent.entry = static_cast<std::uint8_t>(at / f::kEntrySize);
     std::copy_n(entry + f::kMap, f::kMapSlots, extent.map.begin());
-    std::size_t index = 0;
-    while (index < files.size() && !sameFile(directory.data() + firstEntry[index], entry)) ++index;
+    // A file is its user and its name, bit 7 of each byte aside: twelve
+    // bytes, compared as one key.
+    const FileKey key = keyOf(entry);
+    std::size_t slot = slotOf(key);
+    while (slots[slot] >= 0 && !(keys[static_cast<std::size_t>(slots[slot])][0] == key[0] &&
+                                 keys[static_cast<std::size_t>(slots[slot])][1] == key[1])) {
+      slot = (slot + 1) % kSlots;
+    }
+    std::size_t index = slots[slot] >= 0 ? static_cast<std::size_t>(slots[slot]) : files.size();
     if (index == files.size()) {
+      slots[slot] = static_cast<std::int16_t>(index);
       File file;
       file.user = entry[f::kUser];
       file.name = nameOf(entry);
@@ -87,7 +112,7 @@ std::vector<File> readFiles(std::span<const std::uint8_t> directory) {
       file.system = (entry[f::kExtension + 1] & 0x80) != 0;
       file.archived = (entry[f::kExtension + 2] & 0x80) != 0;
       files.push_back(std::move(file));
-      firstEntry.push_back(at);
+      keys.push_back(key);
     }
     files[index].extents.push_back(extent);
   }
