@@ -17,6 +17,7 @@
 
 #include "app/run_driver.h"
 #include "fs/dos/dos_volume.h"
+#include "fs/open_volume.h"
 #include "host/console.h"
 #include "tests/json_checker.h"
 #include "tests/memory_file_system.h"
@@ -131,6 +132,10 @@ class CheckedConsole final : public Console {
   bool shownOnly() const { return shownOnly_ && shown_.complete(); }
   bool endsWith(std::string_view text) const { return std::string_view(tail_).ends_with(text); }
   const std::string& head() const { return head_; }
+  std::string_view tail() const {
+    std::string_view kept(tail_);
+    return kept.size() > kKept ? kept.substr(kept.size() - kKept) : kept;
+  }
   // A JSON document is kept whole, to be read back.
   bool keepWhole = false;
   const std::string& whole() const { return whole_; }
@@ -244,6 +249,9 @@ RunResult runOnce(const FuzzCase& fuzzCase) {
   for (const std::string& option : commandLine(fuzzCase)) std::fprintf(stderr, " %s", option.c_str());
   std::fprintf(stderr, "\nimage size %zu, exit status %d, output (first %zu characters):\n%s\n",
                fuzzCase.image.size(), result.status, CheckedConsole::kKept, result.output.head().c_str());
+  std::string_view tail = result.output.tail();
+  std::fprintf(stderr, "output (last %zu characters):\n%.*s\n", tail.size(), static_cast<int>(tail.size()),
+               tail.data());
   std::abort();
 }
 
@@ -279,12 +287,15 @@ bool readsAsProdos(const FuzzCase& fuzzCase) {
 // 140 KB dump, no more than a ProDOS volume holds, and a volume directory
 // in block 2.
 bool heldAsBlocks(const Bytes& image) {
-  if (image.size() % kBlockSize != 0 || image.size() == kDiskImageSize || image.size() > kLargestBlockImage) {
+  // As the loader takes it: whole blocks, the part of a last block that a
+  // file cut short keeps being no block, and a volume the probe knows.
+  std::size_t blockCount = image.size() / kBlockSize;
+  if (image.size() == kDiskImageSize || blockCount == 0 || blockCount > kLargestBlockImage / kBlockSize) {
     return false;
   }
   BlockImage blocks;
-  blocks.viewBytes(image, 0, static_cast<std::uint32_t>(image.size() / kBlockSize));
-  return holdsProdosVolume(blocks);
+  blocks.viewBytes(image, 0, static_cast<std::uint32_t>(blockCount));
+  return blockVolumeProbe().holdsVolume(blocks);
 }
 
 std::size_t sizeOf(const Files& files, const std::string& path) {
