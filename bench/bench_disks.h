@@ -15,6 +15,8 @@
 // bench/make_bench_disks.cpp writes them out for the whole-process runs; the
 // micro-benchmarks build them in memory.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -251,6 +253,134 @@ inline std::vector<std::uint8_t> prodosFloppy() {
 
 inline std::vector<std::uint8_t> prodosHardDisk() {
   return testing::prodos::buildVolume(prodosFoldersLayout("HARD.DISK", 65535, kHardDiskFiles, 10, 8)).image;
+}
+
+// ---- Super hi-res pictures
+
+// PackBytes as the IIgs packs: a run of three or more equal bytes as one
+// repeated byte, anything else as groups of up to 64 different bytes.
+inline std::vector<std::uint8_t> packBytes(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> packed;
+  std::size_t at = 0;
+  std::size_t literalStart = 0;
+  auto flushLiterals = [&](std::size_t end) {
+    while (literalStart < end) {
+      std::size_t count = std::min<std::size_t>(64, end - literalStart);
+      packed.push_back(static_cast<std::uint8_t>(count - 1));
+      packed.insert(packed.end(), bytes.begin() + static_cast<std::ptrdiff_t>(literalStart),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(literalStart + count));
+      literalStart += count;
+    }
+  };
+  while (at < bytes.size()) {
+    std::size_t run = 1;
+    while (at + run < bytes.size() && run < 64 && bytes[at + run] == bytes[at]) ++run;
+    if (run >= 3) {
+      flushLiterals(at);
+      packed.push_back(static_cast<std::uint8_t>(0x40 | (run - 1)));
+      packed.push_back(bytes[at]);
+      at += run;
+      literalStart = at;
+    } else {
+      at += run;
+    }
+  }
+  flushLiterals(bytes.size());
+  return packed;
+}
+
+// A 32 KB super hi-res screen that looks like a painting: a sky of bands,
+// discs, a dithered ground; every eighth picture has a band of 640-mode
+// lines and every third a few fill-mode lines. Sixteen palettes of ramps.
+inline std::vector<std::uint8_t> superHiresScreen(int seed) {
+  std::vector<std::uint8_t> screen(32768, 0);
+  for (int y = 0; y < 200; ++y) {
+    bool wide = seed % 8 == 0 && y >= 150 && y < 170;
+    bool fill = seed % 3 == 0 && y >= 20 && y < 30;
+    std::uint8_t scb = static_cast<std::uint8_t>((y / 13 + seed) % 16);
+    if (wide) scb |= 0x80;
+    if (fill) scb |= 0x20;
+    screen[0x7D00 + static_cast<std::size_t>(y)] = scb;
+    for (int x = 0; x < 160; ++x) {
+      int cx = x - 80 + (seed * 7) % 30, cy = y - 100 + (seed * 13) % 40;
+      std::uint8_t left = static_cast<std::uint8_t>((y / 12) % 16);
+      std::uint8_t right = left;
+      if (cx * cx + cy * cy * 2 < 900 + seed * 200) left = right = static_cast<std::uint8_t>(9 + (x / 9) % 6);
+      if (y > 140) {
+        left = static_cast<std::uint8_t>(2 + (x + y) % 3);
+        right = static_cast<std::uint8_t>(2 + (x + y + 1) % 3);
+      }
+      if (fill && x % 20 != 0) left = right = 0;
+      screen[static_cast<std::size_t>(y) * 160 + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(left << 4 | right);
+    }
+  }
+  for (int palette = 0; palette < 16; ++palette) {
+    for (int colour = 0; colour < 16; ++colour) {
+      int red = (colour + palette) % 16, green = (colour * 3 + seed) % 16, blue = (15 - colour + palette * 2) % 16;
+      std::size_t at = 0x7E00 + static_cast<std::size_t>(32 * palette + 2 * colour);
+      screen[at] = static_cast<std::uint8_t>(green << 4 | blue);
+      screen[at + 1] = static_cast<std::uint8_t>(red);
+    }
+  }
+  return screen;
+}
+
+// The screen as an Apple Preferred Format file: a MAIN block of its 16
+// palettes, 200 lines each packed on its own, and a NOTE block after it.
+inline std::vector<std::uint8_t> preferredFormatPicture(const std::vector<std::uint8_t>& screen) {
+  std::vector<std::uint8_t> main;
+  auto word = [](std::vector<std::uint8_t>& out, unsigned value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
+  };
+  word(main, 0);
+  word(main, 320);
+  word(main, 16);
+  main.insert(main.end(), screen.begin() + 0x7E00, screen.begin() + 0x8000);
+  word(main, 200);
+  std::vector<std::uint8_t> lines;
+  for (std::size_t y = 0; y < 200; ++y) {
+    std::vector<std::uint8_t> line(screen.begin() + static_cast<std::ptrdiff_t>(y * 160),
+                                   screen.begin() + static_cast<std::ptrdiff_t>(y * 160 + 160));
+    std::vector<std::uint8_t> packed = packBytes(line);
+    word(main, static_cast<unsigned>(packed.size()));
+    word(main, screen[0x7D00 + y]);
+    lines.insert(lines.end(), packed.begin(), packed.end());
+  }
+  main.insert(main.end(), lines.begin(), lines.end());
+  std::vector<std::uint8_t> file;
+  auto block = [&](const std::string& name, const std::vector<std::uint8_t>& data) {
+    std::size_t length = 4 + 1 + name.size() + data.size();
+    for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<std::uint8_t>(length >> shift & 0xFF));
+    file.push_back(static_cast<std::uint8_t>(name.size()));
+    file.insert(file.end(), name.begin(), name.end());
+    file.insert(file.end(), data.begin(), data.end());
+  };
+  block("MAIN", main);
+  block("NOTE", std::vector<std::uint8_t>{'b', 'e', 'n', 'c', 'h'});
+  return file;
+}
+
+// Ten super hi-res pictures on an 800 KB ProDOS volume: four screens ($C1),
+// three packed screens ($C0/$0001) and three Apple Preferred Format
+// pictures ($C0/$0002).
+inline constexpr int kSuperHiresPictures = 10;
+inline std::vector<std::uint8_t> superHiresDisk() {
+  namespace pd = testing::prodos;
+  std::vector<pd::FileLayout> files;
+  for (int i = 0; i < kSuperHiresPictures; ++i) {
+    std::vector<std::uint8_t> screen = superHiresScreen(i);
+    std::string name = "PIC" + std::to_string(i + 1);
+    if (i < 4) {
+      files.push_back(pd::file(name, screen, 0xC1, 0x0000));
+    } else if (i < 7) {
+      files.push_back(pd::file(name, packBytes(screen), 0xC0, 0x0001));
+    } else {
+      files.push_back(pd::file(name, preferredFormatPicture(screen), 0xC0, 0x0002));
+    }
+  }
+  return pd::buildVolume(pd::volume("PICTURES", 1600, files)).image;
 }
 
 // ---- NuFX archives

@@ -1,7 +1,8 @@
 // make_bench_disks DIR: writes the measurement disks full.dsk, big.dsk,
 // text.dsk, pictures.dsk and shared.dsk into DIR (see bench/bench_disks.h for what each
 // holds), full.dsk again as full.po, full.2mg, full.nib and full.woz, and
-// the ProDOS volumes prodos.po (140 KB) and hard.hdv (32 MiB), and the NuFX
+// the ProDOS volumes prodos.po (140 KB), hard.hdv (32 MiB) and shr.po (ten
+// super hi-res pictures on 800 KB), and the NuFX
 // archives files.shk (50 files) and full.sdk (full.dsk as a disk image),
 // with the files of files.shk under archive-files/ to check an extraction
 // against.
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     written = writeBytes(dir + "/hard.hdv", bench::prodosHardDisk()) && written;
     written = writeBytes(dir + "/files.shk", bench::fileArchive()) && written;
     written = writeBytes(dir + "/full.sdk", bench::diskArchive()) && written;
+    written = writeBytes(dir + "/shr.po", bench::superHiresDisk()) && written;
     // A full Apple Pascal directory: 77 files of three blocks, a TEXT file
     // every fourth; and a full CP/M directory: 64 files of 1 KB, users 0 to 3.
     {
