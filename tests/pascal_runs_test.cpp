@@ -146,6 +146,9 @@ TEST(PascalRuns, JsonNamesTheFileSystemAndEachKind) {
   }
   EXPECT_NE(out.find("\"path\":\"HELLO.TEXT\""), std::string::npos);
   EXPECT_NE(out.find("\"eof\":1030"), std::string::npos);
+  // Pascal keeps no protection: no file is shown locked, here or by ls -l.
+  EXPECT_EQ(out.find("\"access\":0,"), std::string::npos);
+  EXPECT_EQ(out.find("\"locked\":true"), std::string::npos);
 }
 
 // Each row breaks one thing; the files it does not touch are still written,

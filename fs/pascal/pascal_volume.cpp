@@ -144,6 +144,9 @@ FileEntry PascalVolume::Entry::describe() const {
     file.pagedText = true;
   }
   file.emptyIsAFile = true;
+  // Pascal keeps no protection: every file may be read, written, renamed
+  // and destroyed, as ProDOS's access byte $C3 says.
+  file.access = 0xC3;
   file.blocksUsed = static_cast<std::uint16_t>(file_.blocks());
   file.sectorCount = file.blocksUsed;
   file.eof = file_.eof();
