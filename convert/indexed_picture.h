@@ -43,6 +43,10 @@ class IndexedPicture {
   int height() const { return height_; }
   int bitDepth() const { return bitDepth_; }
   std::span<const RgbColour> palette() const { return {palette_.data(), paletteSize_}; }
+  // Changes one entry of the palette; an index past it changes nothing.
+  void setPaletteEntry(std::size_t index, RgbColour colour) {
+    if (index < paletteSize_) palette_[index] = colour;
+  }
   std::size_t rowBytes() const { return rowBytes_; }
 
   // Row y's packed bytes, y in 0 to height - 1. Bits past the last pixel of a

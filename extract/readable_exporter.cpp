@@ -1,14 +1,17 @@
 #include "extract/readable_exporter.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "convert/applesoft_listing.h"
 #include "convert/cpm_text.h"
+#include "convert/dhr_picture.h"
 #include "convert/hires_picture.h"
 #include "convert/host_text.h"
 #include "convert/integer_listing.h"
 #include "convert/png_encoder.h"
 #include "convert/printshop_picture.h"
+#include "convert/shr_picture.h"
 #include "extract/hires_exporter.h"
 #include "extract/library_pair.h"
 #include "extract/printshop_exporter.h"
@@ -20,7 +23,11 @@ namespace {
 constexpr std::int32_t kShortHiresScreen = 8184;  // as BSAVE often saved a screen
 constexpr std::uint16_t kHiresPageOne = 0x2000;
 constexpr std::uint16_t kHiresPageTwo = 0x4000;
-
+constexpr std::uint8_t kPackedPictureType = 0xC0;
+constexpr std::uint8_t kScreenPictureType = 0xC1;
+constexpr std::uint16_t kScreenAux = 0x0000;
+constexpr std::uint16_t kPackedScreenAux = 0x0001;
+constexpr std::uint16_t kPreferredAux = 0x0002;
 
 bool isHiresPicture(const FileEntry& facts) {
   if (facts.kind.exact != FileKind::Exact::Binary || !facts.hasHeader) return false;
@@ -28,6 +35,24 @@ bool isHiresPicture(const FileEntry& facts) {
   std::uint16_t length = facts.header.second;
   return (length == kHiresPictureLength || length == kShortHiresScreen) &&
          (address == kHiresPageOne || address == kHiresPageTwo);
+}
+
+// A double hi-res screen: a binary file of 16,384 bytes loaded at $2000
+// (on ProDOS, a BIN file of that end of file and aux type).
+bool isDoubleHiresPicture(const FileEntry& facts) {
+  if (facts.kind.exact != FileKind::Exact::Binary || !facts.hasHeader) return false;
+  return facts.header.first == kHiresPageOne && facts.header.second == kDhrScreenBytes;
+}
+
+// A super hi-res picture, on a file system whose entries carry ProDOS types:
+// which of its files this one is.
+std::optional<ShrForm> superHiresForm(const FileEntry& facts) {
+  if (facts.form == CatalogForm::Dos || facts.isResourceFork) return std::nullopt;
+  if (facts.fileType == kScreenPictureType && facts.auxType == kScreenAux) return ShrForm::Screen;
+  if (facts.fileType != kPackedPictureType) return std::nullopt;
+  if (facts.auxType == kPackedScreenAux) return ShrForm::Packed;
+  if (facts.auxType == kPreferredAux) return ShrForm::Preferred;
+  return std::nullopt;
 }
 
 bool isPrintShopGraphic(const FileEntry& facts) {
@@ -143,6 +168,27 @@ bool writePicture(Extraction& run, const FileEntry& facts, const OutputName& out
   return writeWhole(run, outputName, buffers.png);
 }
 
+// A super hi-res or double hi-res picture: the file's data drawn, and one
+// message when the file would not decode whole.
+bool writeWidePicture(Extraction& run, const FileEntry& facts, const OutputName& outputName) {
+  ExportBuffers& buffers = run.buffers;
+  const std::optional<ShrForm> form = superHiresForm(facts);
+  if (form) {
+    if (!gatherBytes(run, 0, facts.dataLength, buffers.bytes)) return false;
+    const PictureDamage damage = renderSuperHiresPicture(buffers.bytes, *form, buffers.picture);
+    if (damage != PictureDamage::None) run.events.pictureDamaged(outputName.view(), describePictureDamage(damage));
+  } else {
+    if (!gatherBytes(run, headerLengthInData(facts), kDhrScreenBytes, buffers.bytes)) return false;
+    renderDoubleHiresPicture(buffers.bytes, buffers.picture);
+  }
+  buffers.png.clear();
+  if (!encodePng(buffers.picture, buffers.png)) {
+    reportWriteFailure(run, outputName.view());
+    return false;
+  }
+  return writeWhole(run, outputName, buffers.png);
+}
+
 }  // namespace
 
 void ReadableExporter::shapePlan(const FileEntry& facts, const OutputSettings& settings, WritePlan& plan) const {
@@ -152,6 +198,10 @@ void ReadableExporter::shapePlan(const FileEntry& facts, const OutputSettings& s
     plan.form = ExportForm::HiresPicture;
   } else if (isPrintShopGraphic(facts)) {
     plan.form = ExportForm::PrintShopPicture;
+  } else if (superHiresForm(facts)) {
+    plan.form = ExportForm::SuperHiresPicture;
+  } else if (isDoubleHiresPicture(facts)) {
+    plan.form = ExportForm::DoubleHiresPicture;
   } else if (type == FileKind::Exact::Applesoft || type == FileKind::Exact::IntegerBasic) {
     plan.form = ExportForm::BasicListing;
   } else if (type == FileKind::Exact::Text) {
@@ -176,6 +226,8 @@ void ReadableExporter::shapePlan(const FileEntry& facts, const OutputSettings& s
       break;
     case ExportForm::HiresPicture:
     case ExportForm::PrintShopPicture:
+    case ExportForm::SuperHiresPicture:
+    case ExportForm::DoubleHiresPicture:
       extension = ".png";
       break;
   }
@@ -198,6 +250,9 @@ bool ReadableExporter::write(Extraction& run, const FileEntry& facts, WritePlan&
       return writePicture(run, facts, plan.outputName, true);
     case ExportForm::PrintShopPicture:
       return writePicture(run, facts, plan.outputName, false);
+    case ExportForm::SuperHiresPicture:
+    case ExportForm::DoubleHiresPicture:
+      return writeWidePicture(run, facts, plan.outputName);
   }
   return true;
 }

@@ -21,7 +21,15 @@ TypeTag typeTag(std::uint8_t fileType, std::uint16_t auxType, bool resourceFork)
 using OutputName = BoundedText<255 + kPathLength + 30 + 8 + 6 + 8 + TypeTag::kCapacity>;
 
 // The form an exporter writes a file in.
-enum class ExportForm : std::uint8_t { Copy, BasicListing, HostText, HiresPicture, PrintShopPicture };
+enum class ExportForm : std::uint8_t {
+  Copy,
+  BasicListing,
+  HostText,
+  HiresPicture,
+  PrintShopPicture,
+  SuperHiresPicture,
+  DoubleHiresPicture,
+};
 
 // What an exporter is to produce for one file.
 struct WritePlan {

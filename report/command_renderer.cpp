@@ -269,6 +269,12 @@ void CommandRenderer::listingStopped(std::string_view outputName, std::string_vi
   error(message.view());
 }
 
+void CommandRenderer::pictureDamaged(std::string_view outputName, std::string_view why) {
+  Message message;
+  wordPictureDamaged(message, outputName, why);
+  error(message.view());
+}
+
 void CommandRenderer::healthReported(const HealthReport& report) {
   problemsFound_ = report.problems();
   if (view_ != CommandView::Health) return;

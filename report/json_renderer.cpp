@@ -680,6 +680,16 @@ void JsonRenderer::listingStopped(std::string_view outputName, std::string_view 
   }
 }
 
+void JsonRenderer::pictureDamaged(std::string_view outputName, std::string_view why) {
+  Message message;
+  wordPictureDamaged(message, outputName, why);
+  if (entry_.open) {
+    entryMessage(message.view());
+  } else {
+    runMessage(message.view());
+  }
+}
+
 void JsonRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
   if (outputsHidden_) return;
   Message message;

@@ -48,6 +48,7 @@ class JsonRenderer final : public RunEvents {
   void hostReason(std::string_view reason) override;
   void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
                       int lastLineNumber) override;
+  void pictureDamaged(std::string_view outputName, std::string_view why) override;
   void outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) override;
   void outputWritten(std::string_view outputName, std::uint64_t bytes) override;
   void runSucceeded() override;

@@ -218,6 +218,11 @@ void wordListingStopped(Message& message, std::string_view outputName, std::stri
   message << ": " << why << ".";
 }
 
+void wordPictureDamaged(Message& message, std::string_view outputName, std::string_view why) {
+  message << "The picture in \"" << outputName << "\" is drawn only as far as its file decodes, the rest black: "
+          << why << ".";
+}
+
 void wordFailureSummary(Message& message, int failedFiles, int files) {
   message << Decimal{failedFiles} << " of " << Decimal{files} << (files == 1 ? " file" : " files")
           << " failed.";

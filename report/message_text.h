@@ -35,6 +35,7 @@ void wordOutputEvent(Message& message, OutputEvent event, std::string_view outpu
 void wordOutputRenamed(Message& message, std::string_view wanted, std::string_view given, RenameReason reason);
 void wordListingStopped(Message& message, std::string_view outputName, std::string_view why,
                         std::size_t offset, int lines, int lastLineNumber);
+void wordPictureDamaged(Message& message, std::string_view outputName, std::string_view why);
 void wordFailureSummary(Message& message, int failedFiles, int files);
 // Standard output lost text (a full disk, a closed descriptor): the one line
 // said on standard error.

@@ -64,6 +64,10 @@ class RunEvents : public VolumeEvents {
                               int lastLineNumber) {
     (void)outputName, (void)why, (void)offset, (void)lines, (void)lastLineNumber;
   }
+  // A picture drawn only as far as its file decodes (the rest black): why.
+  virtual void pictureDamaged(std::string_view outputName, std::string_view why) {
+    (void)outputName, (void)why;
+  }
   // The output cannot have the name it was to have; it gets another.
   virtual void outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) = 0;
   // An output file arrived whole under its final name, with this many bytes.

@@ -254,6 +254,13 @@ void TextRenderer::listingStopped(std::string_view outputName, std::string_view 
   console_.write(message.view());
 }
 
+void TextRenderer::pictureDamaged(std::string_view outputName, std::string_view why) {
+  Message message;
+  wordPictureDamaged(message, outputName, why);
+  message << '\n';
+  console_.write(message.view());
+}
+
 void TextRenderer::outputRenamed(std::string_view wanted, std::string_view given, RenameReason reason) {
   Message message;
   wordOutputRenamed(message, wanted, given, reason);

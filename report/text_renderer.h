@@ -48,6 +48,7 @@ class TextRenderer final : public RunEvents {
   void outputWritten(std::string_view, std::uint64_t) override {}
   void listingStopped(std::string_view outputName, std::string_view why, std::size_t offset, int lines,
                       int lastLineNumber) override;
+  void pictureDamaged(std::string_view outputName, std::string_view why) override;
   void runSucceeded() override;
   void entryFailed(const FileEntry& facts) override;
   void failureSummary(int failedFiles, int files) override;

@@ -1,6 +1,8 @@
 // The libFuzzer entry point for the readable exports' converters: the first
-// byte picks a converter, the rest is the file's bytes. Each conversion is
-// checked against what it promises; a broken promise aborts.
+// byte picks a converter (BASIC listings, HIRES, Print Shop, text, PackBytes,
+// the three super hi-res files, double hi-res), the rest is the file's
+// bytes. Each conversion is checked against what it promises; a broken
+// promise aborts.
 
 #include <png.h>
 
@@ -14,12 +16,15 @@
 #include <vector>
 
 #include "convert/applesoft_listing.h"
+#include "convert/dhr_picture.h"
 #include "convert/hires_picture.h"
 #include "convert/host_text.h"
 #include "convert/indexed_picture.h"
 #include "convert/integer_listing.h"
 #include "convert/png_encoder.h"
+#include "convert/packbytes.h"
 #include "convert/printshop_picture.h"
+#include "convert/shr_picture.h"
 
 namespace brackwater::fuzzing {
 namespace {
@@ -115,6 +120,39 @@ void checkText(Bytes in, bool randomAccess) {
           "in place gives the same text");
 }
 
+// PackBytes into an output of the size the first two bytes give: within
+// both buffers (the guard bytes around the output stay), and a stream that
+// neither overran nor was cut short filled its output exactly.
+void checkUnpack(Bytes in) {
+  if (in.size() < 2) return;
+  const std::size_t room = in[0] | static_cast<std::size_t>(in[1] & 0x7F) << 8;
+  const Bytes packed = in.subspan(2);
+  constexpr std::uint8_t kGuard = 0xA5;
+  std::vector<std::uint8_t> out(room + 2, kGuard);
+  const UnpackResult result = unpackBytes(packed, std::span<std::uint8_t>(out).subspan(1, room));
+  require(out.front() == kGuard && out.back() == kGuard, "unpacking stays inside its output");
+  require(result.consumed <= packed.size() && result.produced <= room, "unpacking counts inside its buffers");
+  require(result.cutShort || result.produced == room, "a stream not cut short fills its output");
+  require(!result.complete() || result.consumed == packed.size(), "a whole stream is read to its end");
+}
+
+// A super hi-res picture of any bytes in one form: its size follows the
+// rules, and the PNG shows every pixel's palette colour.
+void checkSuperHires(Bytes file, ShrForm form) {
+  IndexedPicture picture;
+  const PictureDamage damage = renderSuperHiresPicture(file, form, picture);
+  require(!describePictureDamage(damage).empty(), "damage described");
+  require(picture.palette().size() == 256, "one entry for each colour of each table");
+  if (form != ShrForm::Preferred) {
+    require(picture.height() == kShrLines && (picture.width() == 320 || picture.width() == 640),
+            "a screen is 320 or 640 by 200");
+    require((damage == PictureDamage::ShortScreen) == (form == ShrForm::Screen && file.size() < kShrScreenBytes),
+            "only a short screen file is short");
+  }
+  require(picture.height() <= kApfMaxLines && picture.width() <= 4 * kApfMaxLineBytes, "picture within bounds");
+  checkPicture(picture, picture.width(), picture.height());
+}
+
 }  // namespace
 }  // namespace brackwater::fuzzing
 
@@ -124,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const Bytes bytes(data + 1, size - 1);
   IndexedPicture picture;
-  switch (data[0] % 6) {
+  switch (data[0] % 11) {
     case 0:
       checkListing(bytes, appendApplesoftListing, 22);
       break;
@@ -139,8 +177,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       renderPrintShopPicture(bytes, picture);
       checkPicture(picture, kPrintShopWidth, kPrintShopHeight);
       break;
+    case 4:
+    case 5:
+      checkText(bytes, data[0] % 11 == 5);
+      break;
+    case 6:
+      checkUnpack(bytes);
+      break;
+    case 7:
+      checkSuperHires(bytes, ShrForm::Screen);
+      break;
+    case 8:
+      checkSuperHires(bytes, ShrForm::Packed);
+      break;
+    case 9:
+      checkSuperHires(bytes, ShrForm::Preferred);
+      break;
     default:
-      checkText(bytes, data[0] % 6 == 5);
+      renderDoubleHiresPicture(bytes, picture);
+      checkPicture(picture, kDhrWidth, kDhrHeight);
       break;
   }
   return 0;
