@@ -291,14 +291,17 @@ inline std::vector<std::uint8_t> packBytes(const std::vector<std::uint8_t>& byte
 
 // A 32 KB super hi-res screen that looks like a painting: a sky of bands
 // with brush strokes, discs, a dithered ground; every eighth picture has a
-// band of 640-mode lines and every third a few fill-mode lines. Sixteen
+// band of 640-mode lines and every third a few fill-mode lines; sixteen
 // palettes of ramps.
 inline std::vector<std::uint8_t> superHiresScreen(int seed) {
   std::vector<std::uint8_t> screen(32768, 0);
   for (int y = 0; y < 200; ++y) {
     bool wide = seed % 8 == 0 && y >= 150 && y < 170;
     bool fill = seed % 3 == 0 && y >= 20 && y < 30;
-    std::uint8_t scb = static_cast<std::uint8_t>((y / 13 + seed) % 16);
+    // Paint programs keep one colour table for the whole screen; three
+    // pictures give every band of 13 lines its own.
+    const bool bands = seed == 2 || seed == 5 || seed == 9;
+    std::uint8_t scb = bands ? static_cast<std::uint8_t>((y / 13 + seed) % 16) : 0;
     if (wide) scb |= 0x80;
     if (fill) scb |= 0x20;
     screen[0x7D00 + static_cast<std::size_t>(y)] = scb;
@@ -370,7 +373,7 @@ inline std::vector<std::uint8_t> preferredFormatPicture(const std::vector<std::u
 
 // Ten super hi-res pictures on an 800 KB ProDOS volume: four screens ($C1),
 // three packed screens ($C0/$0001) and three Apple Preferred Format
-// pictures ($C0/$0002).
+// pictures ($C0/$0002); one of each form uses all sixteen colour tables.
 inline constexpr int kSuperHiresPictures = 10;
 inline std::vector<std::uint8_t> superHiresDisk() {
   namespace pd = testing::prodos;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "convert/packbytes.h"
@@ -139,70 +141,176 @@ PictureDamage takePreferred(std::span<const std::uint8_t> file, ShrParts& parts)
   return PictureDamage::NoMainBlock;
 }
 
-// Draws the parts: each line by its SCB, bytes not decoded black.
+// Byte tables for drawing whole pixel bytes at once. In a 640-mode byte the
+// pixels take table entries 8-11, 12-15, 0-3 and 4-7 by their place.
+struct PixelTables {
+  // One index a pixel, in memory order, the table's base still to be added.
+  std::array<std::uint32_t, 256> wide{};           // 640 mode: 4 pixels
+  std::array<std::uint16_t, 256> narrow{};         // 320 mode: 2 pixels
+  std::array<std::uint32_t, 256> narrowDoubled{};  // 320 mode in a 640-wide picture: each pixel twice
+  // Two indices a byte (a picture of one table, 4 bits a pixel).
+  std::array<std::uint16_t, 256> widePacked{};
+  std::array<std::uint16_t, 256> narrowDoubledPacked{};
+
+  PixelTables() {
+    auto bytesOf = [](std::initializer_list<unsigned> values) {
+      std::uint32_t word = 0;
+      std::array<std::uint8_t, 4> memory{};
+      std::size_t i = 0;
+      for (unsigned value : values) memory[i++] = static_cast<std::uint8_t>(value);
+      std::memcpy(&word, memory.data(), sizeof word);
+      return word;
+    };
+    for (unsigned b = 0; b < 256; ++b) {
+      const unsigned p0 = 8 + (b >> 6 & 3), p1 = 12 + (b >> 4 & 3), p2 = b >> 2 & 3, p3 = 4 + (b & 3);
+      const unsigned hi = b >> 4, lo = b & 15;
+      wide[b] = bytesOf({p0, p1, p2, p3});
+      narrow[b] = static_cast<std::uint16_t>(bytesOf({hi, lo}));
+      narrowDoubled[b] = bytesOf({hi, hi, lo, lo});
+      widePacked[b] = static_cast<std::uint16_t>(bytesOf({p0 << 4 | p1, p2 << 4 | p3}));
+      narrowDoubledPacked[b] = static_cast<std::uint16_t>(bytesOf({hi << 4 | hi, lo << 4 | lo}));
+    }
+  }
+};
+
+const PixelTables& pixelTables() {
+  static const PixelTables tables;
+  return tables;
+}
+
+template <typename Word>
+std::uint8_t* putWord(std::uint8_t* out, Word word) {
+  std::memcpy(out, &word, sizeof word);
+  return out + sizeof word;
+}
+
+// A line's palette indices one by one, as fill mode needs them.
+void lineIndices(const std::uint8_t* bytes, std::size_t count, std::uint8_t control, unsigned base, bool wide,
+                 std::uint8_t* out) {
+  if ((control & 0x80) != 0) {
+    static constexpr std::array<unsigned, 4> kGroup = {8, 12, 0, 4};
+    for (std::size_t i = 0; i < count; ++i) {
+      for (unsigned k = 0; k < 4; ++k) {
+        *out++ = static_cast<std::uint8_t>(base + kGroup[k] + ((bytes[i] >> (6 - 2 * k)) & 3));
+      }
+    }
+    return;
+  }
+  const bool fill = (control & 0x20) != 0;
+  unsigned last = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (unsigned shift : {4u, 0u}) {
+      unsigned value = (bytes[i] >> shift) & 0x0F;
+      if (fill) {
+        if (value == 0) value = last;
+        last = value;
+      }
+      const auto index = static_cast<std::uint8_t>(base + value);
+      *out++ = index;
+      if (wide) *out++ = index;
+    }
+  }
+}
+
+// Draws the parts: each line by its SCB, bytes not decoded black. The
+// palette holds only the colour tables some line uses, in table order, so
+// a picture of one table (as most are) is 4 bits a pixel and its 320-mode
+// lines are their own pixel bytes.
 void draw(const ShrParts& parts, IndexedPicture& picture) {
-  bool wide = false;
-  for (const std::uint8_t control : parts.controls) wide = wide || (control & 0x80) != 0;
-  const int perByte = wide ? 4 : 2;
-  picture.reset(parts.lineBytes * perByte, parts.lines, parts.palette);
   const std::size_t lineBytes = static_cast<std::size_t>(parts.lineBytes);
+  bool wide = false;
   bool anyUndecoded = false;
+  unsigned usedTables = 0;
   for (int y = 0; y < parts.lines; ++y) {
     const std::uint8_t control = parts.controls[static_cast<std::size_t>(y)];
-    const unsigned base = (control & 0x0Fu) * 16;
+    wide = wide || (control & 0x80) != 0;
+    usedTables |= 1u << (control & 0x0F);
+    anyUndecoded = anyUndecoded || static_cast<std::size_t>(parts.decoded[static_cast<std::size_t>(y)]) < lineBytes;
+  }
+  std::array<RgbColour, kPaletteEntries> palette{};
+  std::array<unsigned, kShrPalettes> baseOf{};  // a table's first entry in `palette`
+  std::size_t entries = 0;
+  for (int table = 0; table < kShrPalettes; ++table) {
+    if ((usedTables >> table & 1) == 0) continue;
+    baseOf[static_cast<std::size_t>(table)] = static_cast<unsigned>(entries);
+    std::copy_n(parts.palette.begin() + 16 * table, 16, palette.begin() + static_cast<std::ptrdiff_t>(entries));
+    entries += 16;
+  }
+  // Pixels not decoded take a black entry: one of the tables', else one
+  // added after them; with all 256 taken, one no decoded pixel uses.
+  int blackIndex = -1;
+  if (anyUndecoded) {
+    const auto black = std::find(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(entries), RgbColour{});
+    if (black != palette.begin() + static_cast<std::ptrdiff_t>(entries)) {
+      blackIndex = static_cast<int>(black - palette.begin());
+    } else if (entries < kPaletteEntries) {
+      blackIndex = static_cast<int>(entries++);
+    }
+  }
+  const int perByte = wide ? 4 : 2;
+  picture.reset(parts.lineBytes * perByte, parts.lines, std::span<const RgbColour>(palette.data(), entries));
+  const bool packed = picture.bitDepth() == 4;  // one table, no added black: two pixels a byte
+  const PixelTables& tables = pixelTables();
+  std::vector<std::uint8_t> indices;
+  for (int y = 0; y < parts.lines; ++y) {
+    const std::uint8_t control = parts.controls[static_cast<std::size_t>(y)];
+    const unsigned base = baseOf[control & 0x0Fu];
     const std::uint8_t* bytes = parts.pixels.data() + static_cast<std::size_t>(y) * lineBytes;
     const std::size_t decoded = static_cast<std::size_t>(parts.decoded[static_cast<std::size_t>(y)]);
-    anyUndecoded = anyUndecoded || decoded < lineBytes;
     std::uint8_t* out = picture.row(y);
-    if ((control & 0x80) != 0) {
-      static constexpr std::array<unsigned, 4> kGroup = {8, 12, 0, 4};
-      for (std::size_t i = 0; i < decoded; ++i) {
-        for (unsigned k = 0; k < 4; ++k) {
-          *out++ = static_cast<std::uint8_t>(base + kGroup[k] + ((bytes[i] >> (6 - 2 * k)) & 3));
+    const bool lineWide = (control & 0x80) != 0;
+    const bool fill = !lineWide && (control & 0x20) != 0;
+    if (fill) {
+      indices.resize(decoded * static_cast<std::size_t>(perByte));
+      lineIndices(bytes, decoded, control, base, wide, indices.data());
+      if (!packed) {
+        out = std::copy(indices.begin(), indices.end(), out);
+      } else {
+        for (std::size_t i = 0; i + 1 < indices.size(); i += 2) {
+          *out++ = static_cast<std::uint8_t>(indices[i] << 4 | indices[i + 1]);
         }
       }
-      continue;
-    }
-    const bool fill = (control & 0x20) != 0;
-    unsigned last = 0;
-    for (std::size_t i = 0; i < decoded; ++i) {
-      for (unsigned shift : {4u, 0u}) {
-        unsigned value = (bytes[i] >> shift) & 0x0F;
-        if (fill) {
-          if (value == 0) value = last;
-          last = value;
+    } else if (packed) {
+      if (lineWide) {
+        for (std::size_t i = 0; i < decoded; ++i) out = putWord(out, tables.widePacked[bytes[i]]);
+      } else if (wide) {
+        for (std::size_t i = 0; i < decoded; ++i) out = putWord(out, tables.narrowDoubledPacked[bytes[i]]);
+      } else {
+        out = std::copy_n(bytes, decoded, out);
+      }
+    } else {
+      const std::uint32_t spread = base * 0x01010101u;
+      if (lineWide) {
+        for (std::size_t i = 0; i < decoded; ++i) out = putWord(out, tables.wide[bytes[i]] | spread);
+      } else if (wide) {
+        for (std::size_t i = 0; i < decoded; ++i) out = putWord(out, tables.narrowDoubled[bytes[i]] | spread);
+      } else {
+        const auto spread16 = static_cast<std::uint16_t>(spread);
+        for (std::size_t i = 0; i < decoded; ++i) {
+          out = putWord(out, static_cast<std::uint16_t>(tables.narrow[bytes[i]] | spread16));
         }
-        const auto index = static_cast<std::uint8_t>(base + value);
-        *out++ = index;
-        if (wide) *out++ = index;
       }
     }
-  }
-  if (!anyUndecoded) return;
-  // The pixels not decoded take a black entry; when the palette has none,
-  // an entry no decoded pixel uses becomes black.
-  const auto palette = picture.palette();
-  const auto black = std::find(palette.begin(), palette.end(), RgbColour{});
-  std::uint8_t blackIndex = 0;
-  if (black != palette.end()) {
-    blackIndex = static_cast<std::uint8_t>(black - palette.begin());
-  } else {
-    std::bitset<kPaletteEntries> used;
-    for (int y = 0; y < parts.lines; ++y) {
-      const std::size_t drawn = static_cast<std::size_t>(parts.decoded[static_cast<std::size_t>(y)] * perByte);
-      for (std::size_t x = 0; x < drawn; ++x) used.set(picture.row(y)[x]);
-    }
-    std::size_t unused = 0;
-    while (unused < kPaletteEntries && used.test(unused)) ++unused;
-    // With all 256 entries in use and none black, entry 0 serves.
-    if (unused < kPaletteEntries) {
-      blackIndex = static_cast<std::uint8_t>(unused);
-      picture.setPaletteEntry(unused, RgbColour{});
+    if (decoded < lineBytes && blackIndex >= 0) {
+      const auto black = static_cast<std::uint8_t>(packed ? blackIndex * 0x11 : blackIndex);
+      std::fill(out, picture.row(y) + picture.rowBytes(), black);
     }
   }
+  if (!anyUndecoded || blackIndex >= 0) return;
+  // All 256 entries taken (8 bits a pixel), none of them black.
+  std::bitset<kPaletteEntries> used;
   for (int y = 0; y < parts.lines; ++y) {
     const std::size_t drawn = static_cast<std::size_t>(parts.decoded[static_cast<std::size_t>(y)] * perByte);
-    std::fill(picture.row(y) + drawn, picture.row(y) + lineBytes * static_cast<std::size_t>(perByte), blackIndex);
+    for (std::size_t x = 0; x < drawn; ++x) used.set(picture.row(y)[x]);
+  }
+  std::size_t unused = 0;
+  while (unused < kPaletteEntries && used.test(unused)) ++unused;
+  // With every entry in use and none black, entry 0 serves.
+  if (unused < kPaletteEntries) picture.setPaletteEntry(unused, RgbColour{});
+  const auto black = static_cast<std::uint8_t>(unused < kPaletteEntries ? unused : 0);
+  for (int y = 0; y < parts.lines; ++y) {
+    const std::size_t drawn = static_cast<std::size_t>(parts.decoded[static_cast<std::size_t>(y)] * perByte);
+    std::fill(picture.row(y) + drawn, picture.row(y) + picture.rowBytes(), black);
   }
 }
 

@@ -99,8 +99,32 @@ TEST(SuperHiresPicture, ModeBitsAndColourWordsAsTheHardwareReads) {
   expectPicture(picture, screen);
 }
 
-TEST(SuperHiresPicture, DamagedFilesAreDrawnAsFarAsTheyDecode) {
-  const ShrScreen screen = testing::randomShrScreen(11, ShrModes::Mixed);
+// Most pictures use one colour table on every line: drawn 4 bits a pixel
+// when the table has black or nothing is missing, else with black added.
+ShrScreen onOneTable(ShrScreen screen, bool withBlack) {
+  for (auto& control : screen.controls) control = static_cast<std::uint8_t>((control & 0xF0) | 7);
+  for (auto& colour : screen.palettes[7]) colour |= 0x0001;  // no black in table 7
+  if (withBlack) screen.palettes[7][9] = 0x0000;
+  return screen;
+}
+
+TEST(SuperHiresPicture, ScreensOfOneColourTableDrawAsTheOthers) {
+  std::uint32_t seed = 31;
+  for (ShrModes modes : {ShrModes::AllNarrow, ShrModes::Mixed, ShrModes::AllWide}) {
+    SCOPED_TRACE(static_cast<int>(modes));
+    const ShrScreen screen = onOneTable(testing::randomShrScreen(seed++, modes), false);
+    const Bytes file = testing::shrScreenFile(screen);
+    IndexedPicture picture;
+    EXPECT_EQ(renderSuperHiresPicture(file, ShrForm::Screen, picture), PictureDamage::None);
+    EXPECT_EQ(picture.bitDepth(), 4);
+    expectPicture(picture, screen);
+    EXPECT_EQ(renderSuperHiresPicture(testing::apfFileOf(screen, seed), ShrForm::Preferred, picture),
+              PictureDamage::None);
+    expectPicture(picture, screen);
+  }
+}
+
+void expectDamagedFilesDrawnAsFarAsTheyDecode(const ShrScreen& screen) {
   const Bytes file = testing::shrScreenFile(screen);
   const Bytes packed = testing::packBytes(file, 11);
   const Bytes main = testing::apfMainData(screen, 11, 16);
@@ -185,6 +209,22 @@ TEST(SuperHiresPicture, DamagedFilesAreDrawnAsFarAsTheyDecode) {
       continue;
     }
     expectPicture(picture, screen, c.tables, c.decoded);
+  }
+}
+
+TEST(SuperHiresPicture, DamagedFilesAreDrawnAsFarAsTheyDecode) {
+  const ShrScreen screen = testing::randomShrScreen(11, ShrModes::Mixed);
+  {
+    SCOPED_TRACE("sixteen colour tables");
+    expectDamagedFilesDrawnAsFarAsTheyDecode(screen);
+  }
+  {
+    SCOPED_TRACE("one table with black");
+    expectDamagedFilesDrawnAsFarAsTheyDecode(onOneTable(screen, true));
+  }
+  {
+    SCOPED_TRACE("one table without black");
+    expectDamagedFilesDrawnAsFarAsTheyDecode(onOneTable(screen, false));
   }
 }
 
