@@ -142,7 +142,9 @@ void checkSuperHires(Bytes file, ShrForm form) {
   IndexedPicture picture;
   const PictureDamage damage = renderSuperHiresPicture(file, form, picture);
   require(!describePictureDamage(damage).empty(), "damage described");
-  require(picture.palette().size() == 256, "one entry for each colour of each table");
+  const std::size_t entries = picture.palette().size();
+  require(entries >= 16 && entries <= 256 && (entries % 16 == 0 || (entries % 16 == 1 && entries < 256)),
+          "16 entries for each table a line uses, and black after them only when they lack it");
   if (form != ShrForm::Preferred) {
     require(picture.height() == kShrLines && (picture.width() == 320 || picture.width() == 640),
             "a screen is 320 or 640 by 200");

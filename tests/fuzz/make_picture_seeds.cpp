@@ -1,8 +1,8 @@
 // make_picture_seeds DIR: writes seeds for the converters' target, each a
 // selector byte and a picture file made by the tests' own picture encoder:
 // a PackBytes stream behind its output size, a super hi-res screen in its
-// three files (and an Apple Preferred Format file with a cut line), and a
-// double hi-res screen.
+// three files (and an Apple Preferred Format file with a cut line), one of
+// a single colour table, and a double hi-res screen.
 
 #include <cstdio>
 #include <fstream>
@@ -56,5 +56,9 @@ int main(int argc, char** argv) {
   ok = write(dir + "/preferred", kPreferred, apfFileOf(screen, 5)) && ok;
   ok = write(dir + "/preferred-cut", kPreferred, apfFile({{"MAIN", cutMain}})) && ok;
   ok = write(dir + "/double-hires", kDoubleHires, dhrScreenFile(groups)) && ok;
+  // Most pictures keep one colour table on every line.
+  ShrScreen oneTable = screen;
+  for (auto& control : oneTable.controls) control &= 0xF0;
+  ok = write(dir + "/screen-one-table", kScreen, shrScreenFile(oneTable)) && ok;
   return ok ? 0 : 1;
 }
