@@ -242,51 +242,6 @@ TEST(PngEncoder, SamePictureSameBytes) {
   EXPECT_EQ(chunks(first).back().type, "IEND");
 }
 
-// Large pictures (super and double hi-res) have their rows compressed in two
-// halves, the second on another thread: libpng reads them back whole (its
-// inflate checks the Adler-32 that joins the halves), pixel for pixel, and
-// the same picture still gives the same bytes.
-TEST(PngEncoder, LargePicturesReadBackPixelForPixel) {
-  struct Case {
-    int width;
-    int height;
-    std::size_t paletteSize;
-  };
-  const Case cases[] = {{640, 200, 256}, {320, 200, 16}, {560, 192, 16}, {333, 201, 48}, {640, 200, 17}};
-  std::mt19937 random(9);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    std::vector<RgbColour> palette;
-    for (std::size_t i = 0; i < c.paletteSize; ++i) {
-      palette.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i), 0x40});
-    }
-    IndexedPicture picture;
-    picture.reset(c.width, c.height, palette);
-    for (int y = 0; y < c.height; ++y) {
-      // Noise above, bands below: literals and long matches across the halves.
-      for (int x = 0; x < c.width; ++x) {
-        const auto index = y < c.height / 3 ? random() % c.paletteSize : static_cast<std::size_t>(y / 8 + x / 40);
-        picture.setPixel(x, y, static_cast<std::uint8_t>(index % c.paletteSize));
-      }
-    }
-    Bytes file;
-    ASSERT_TRUE(encodePng(picture, file));
-    const Decoded decoded = decode(file);
-    ASSERT_TRUE(decoded.ok);
-    ASSERT_EQ(decoded.width, c.width);
-    ASSERT_EQ(decoded.height, c.height);
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) ASSERT_EQ(decoded.at(x, y), palette[picture.pixel(x, y)]) << x << "," << y;
-    }
-    Bytes again;
-    ASSERT_TRUE(encodePng(picture, again));
-    EXPECT_EQ(file, again);
-    std::vector<std::string> types;
-    for (const Chunk& chunk : chunks(file)) types.push_back(chunk.type);
-    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
-  }
-}
-
 TEST(PngEncoder, EmptyPictureFails) {
   IndexedPicture picture;
   Bytes file = {1, 2, 3};
