@@ -290,7 +290,7 @@ inline std::vector<std::uint8_t> packBytes(const std::vector<std::uint8_t>& byte
 }
 
 // A 32 KB super hi-res screen that looks like a painting: a sky of bands
-// with brush strokes, discs, a dithered ground; every eighth picture has a
+// with brush strokes of 4 to 16 pixels, discs, a dithered ground; every eighth picture has a
 // band of 640-mode lines and every third a few fill-mode lines; sixteen
 // palettes of ramps.
 inline std::vector<std::uint8_t> superHiresScreen(int seed) {
@@ -309,10 +309,12 @@ inline std::vector<std::uint8_t> superHiresScreen(int seed) {
       int cx = x - 80 + (seed * 7) % 30, cy = y - 100 + (seed * 13) % 40;
       std::uint8_t left = static_cast<std::uint8_t>((y / 12) % 16);
       std::uint8_t right = left;
-      if (y >= 40 && y < 140) {  // brush strokes: shades that vary pixel by pixel
-        unsigned grain = static_cast<unsigned>(x * 7919 + y * 104729 + seed * 31) * 2654435761u;
-        left = static_cast<std::uint8_t>((left + (grain >> 28) % 3) % 16);
-        right = static_cast<std::uint8_t>((right + (grain >> 24) % 3) % 16);
+      if (y >= 40 && y < 140) {  // brush strokes: runs of 4 to 16 pixels in nearby shades
+        const unsigned line = static_cast<unsigned>(y * 104729 + seed * 31) * 2654435761u;
+        const int length = 2 + static_cast<int>((line >> 24) % 7);
+        const int stroke = (x + static_cast<int>((line >> 16) % 8)) / length;
+        const unsigned grain = static_cast<unsigned>(stroke * 7919 + y * 131 + seed) * 2654435761u;
+        left = right = static_cast<std::uint8_t>((left + (grain >> 28) % 3) % 16);
       }
       if (cx * cx + cy * cy * 2 < 900 + seed * 200) left = right = static_cast<std::uint8_t>(9 + (x / 9) % 6);
       if (y > 140) {
