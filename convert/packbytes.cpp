@@ -16,6 +16,22 @@ UnpackResult unpackBytes(std::span<const std::uint8_t> in, std::span<std::uint8_
     const std::uint8_t flag = in[at++];
     const std::size_t count = (flag & 0x3Fu) + 1;
     const unsigned form = flag >> 6;
+    // The usual runs, whose data and output both fit: different bytes, or
+    // one byte repeated.
+    if (form < 2 && count <= out.size() - put) {
+      if (form == 0 && count <= in.size() - at) {
+        for (std::size_t i = 0; i < count; ++i) out[put + i] = in[at + i];
+        at += count;
+        put += count;
+        continue;
+      }
+      if (form == 1 && at < in.size()) {
+        const std::uint8_t value = in[at++];
+        for (std::size_t i = 0; i < count; ++i) out[put + i] = value;
+        put += count;
+        continue;
+      }
+    }
     const std::size_t dataBytes = form == 0 ? count : form == 2 ? 4 : 1;
     const std::size_t available = std::min(dataBytes, in.size() - at);
     if (available < dataBytes) result.cutShort = true;

@@ -28,20 +28,24 @@ RgbColour colourOf(std::uint8_t low, std::uint8_t high) {
           static_cast<std::uint8_t>((low & 0x0F) * 17)};
 }
 
-// A picture's parts before it is drawn: the lines' pixel bytes, how many
-// bytes of each line were decoded, the SCBs and the palette.
+// A picture's parts before it is drawn: the lines' pixel bytes (the file's
+// own, or `owned` when they had to be unpacked), how many bytes of each line
+// were decoded, the SCBs and the palette.
 struct ShrParts {
   int lineBytes = kShrLineBytes;
   int lines = kShrLines;
-  std::vector<std::uint8_t> pixels;
+  const std::uint8_t* pixels = nullptr;  // lines * lineBytes bytes, of which `decoded` count
+  std::vector<std::uint8_t> owned;
   std::vector<int> decoded;  // per line: its first bytes that hold decoded pixels
   std::vector<std::uint8_t> controls;
   std::array<RgbColour, kPaletteEntries> palette{};
 
+  // Sizes the picture with nothing decoded; `pixels` then points at `owned`.
   void size(int bytesPerLine, int lineCount) {
     lineBytes = bytesPerLine;
     lines = lineCount;
-    pixels.assign(static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(lines), 0);
+    owned.resize(static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(lines));
+    pixels = owned.data();
     decoded.assign(static_cast<std::size_t>(lines), 0);
     controls.assign(static_cast<std::size_t>(lines), 0);
   }
@@ -52,24 +56,34 @@ struct ShrParts {
   }
 };
 
-// The screen's bytes, `produced` of them decoded (the rest are zero).
+// The screen's bytes, the first `produced` of them decoded (the SCBs and
+// colour tables past them are zero). The lines are read where they lie.
 void takeScreen(std::span<const std::uint8_t> screen, std::size_t produced, ShrParts& parts) {
-  parts.size(kShrLineBytes, kShrLines);
-  const std::size_t pixelBytes = std::min<std::size_t>(kShrControlOffset, screen.size());
-  std::copy_n(screen.begin(), pixelBytes, parts.pixels.begin());
+  parts.lineBytes = kShrLineBytes;
+  parts.lines = kShrLines;
+  parts.decoded.assign(static_cast<std::size_t>(kShrLines), 0);
+  parts.controls.assign(static_cast<std::size_t>(kShrLines), 0);
+  produced = std::min(produced, screen.size());
+  if (produced >= kShrControlOffset) {
+    parts.pixels = screen.data();
+  } else {
+    parts.owned.assign(screen.begin(), screen.begin() + static_cast<std::ptrdiff_t>(produced));
+    parts.owned.resize(kShrControlOffset);
+    parts.pixels = parts.owned.data();
+  }
   for (int y = 0; y < kShrLines; ++y) {
     const std::size_t start = static_cast<std::size_t>(y) * kShrLineBytes;
     parts.decoded[static_cast<std::size_t>(y)] =
         static_cast<int>(std::clamp<std::size_t>(produced > start ? produced - start : 0, 0, kShrLineBytes));
   }
   for (std::size_t y = 0; y < static_cast<std::size_t>(kShrLines); ++y) {
-    if (kShrControlOffset + y < screen.size()) parts.controls[y] = screen[kShrControlOffset + y];
+    if (kShrControlOffset + y < produced) parts.controls[y] = screen[kShrControlOffset + y];
   }
-  if (screen.size() > kShrPaletteOffset) parts.takePalettes(screen.subspan(kShrPaletteOffset));
+  if (produced > kShrPaletteOffset) parts.takePalettes(screen.subspan(kShrPaletteOffset, produced - kShrPaletteOffset));
 }
 
-PictureDamage takePacked(std::span<const std::uint8_t> file, ShrParts& parts) {
-  std::vector<std::uint8_t> screen(kShrScreenBytes, 0);
+PictureDamage takePacked(std::span<const std::uint8_t> file, ShrParts& parts, std::vector<std::uint8_t>& screen) {
+  screen.resize(kShrScreenBytes);
   const UnpackResult result = unpackBytes(file, screen);
   takeScreen(screen, result.produced, parts);
   if (result.overran) return PictureDamage::PackedPastEnd;
@@ -106,7 +120,7 @@ PictureDamage takeMainBlock(std::span<const std::uint8_t> main, ShrParts& parts)
   for (std::size_t y = 0; y < parts.controls.size(); ++y) {
     const std::size_t packed = word16(main, directory + 4 * y);
     const std::size_t available = std::min(packed, main.size() - at);
-    std::span<std::uint8_t> line(parts.pixels.data() + y * static_cast<std::size_t>(lineBytes),
+    std::span<std::uint8_t> line(parts.owned.data() + y * static_cast<std::size_t>(lineBytes),
                                  static_cast<std::size_t>(lineBytes));
     const UnpackResult result = unpackBytes(main.subspan(at, available), line);
     parts.decoded[y] = static_cast<int>(result.produced);
@@ -255,7 +269,7 @@ void draw(const ShrParts& parts, IndexedPicture& picture) {
   for (int y = 0; y < parts.lines; ++y) {
     const std::uint8_t control = parts.controls[static_cast<std::size_t>(y)];
     const unsigned base = baseOf[control & 0x0Fu];
-    const std::uint8_t* bytes = parts.pixels.data() + static_cast<std::size_t>(y) * lineBytes;
+    const std::uint8_t* bytes = parts.pixels + static_cast<std::size_t>(y) * lineBytes;
     const std::size_t decoded = static_cast<std::size_t>(parts.decoded[static_cast<std::size_t>(y)]);
     std::uint8_t* out = picture.row(y);
     const bool lineWide = (control & 0x80) != 0;
@@ -336,6 +350,7 @@ std::string_view describePictureDamage(PictureDamage damage) {
 
 PictureDamage renderSuperHiresPicture(std::span<const std::uint8_t> file, ShrForm form, IndexedPicture& picture) {
   ShrParts parts;
+  std::vector<std::uint8_t> unpacked;
   PictureDamage damage = PictureDamage::None;
   switch (form) {
     case ShrForm::Screen:
@@ -343,7 +358,7 @@ PictureDamage renderSuperHiresPicture(std::span<const std::uint8_t> file, ShrFor
       if (file.size() < kShrScreenBytes) damage = PictureDamage::ShortScreen;
       break;
     case ShrForm::Packed:
-      damage = takePacked(file, parts);
+      damage = takePacked(file, parts, unpacked);
       break;
     case ShrForm::Preferred:
       damage = takePreferred(file, parts);
