@@ -421,7 +421,6 @@ void JsonRenderer::writeBlockEntryHead(const FileEntry& facts) {
   if (!facts.nativeKind.empty()) document_.string("native_kind", facts.nativeKind);
   if (facts.hasResourceFork) document_.number("resource_eof", facts.resourceEof);
   document_.number("blocks_used", int{facts.blocksUsed});
-  if (!facts.nativeKind.empty()) document_.string("native_kind", facts.nativeKind);
   document_.number("access", int{facts.access});
   if (facts.created.present) document_.string("created", isoMinute(facts.created).view());
   if (facts.modified.present) document_.string("modified", isoMinute(facts.modified).view());

@@ -12,6 +12,7 @@
 #include "tests/container_encoders.h"
 #include "tests/cpm_builder.h"
 #include "tests/in_memory_run.h"
+#include "tests/json_checker.h"
 
 namespace brackwater {
 namespace {
@@ -115,6 +116,8 @@ TEST(CpmRuns, JsonNamesTheFileSystemAndEachFilesKind) {
   EXPECT_EQ(json.result.status, 0);
   const std::string& out = json.result.output;
   EXPECT_NE(out.find("\"file_system\":\"CP/M\""), std::string::npos) << out;
+  std::string error;
+  EXPECT_TRUE(testing::parseJson(out, &error)) << error;  // one document, no key twice
   EXPECT_NE(out.find("\"path\":\"user15/README.TXT\",\"name\":\"15:README.TXT\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"eof\":40064"), std::string::npos);
   EXPECT_NE(out.find("\"native_kind\":\"read-only system file\""), std::string::npos);

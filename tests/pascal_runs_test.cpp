@@ -11,6 +11,7 @@
 
 #include "tests/container_encoders.h"
 #include "tests/in_memory_run.h"
+#include "tests/json_checker.h"
 #include "tests/pascal_builder.h"
 #include "tests/prodos_builder.h"
 
@@ -140,6 +141,8 @@ TEST(PascalRuns, JsonNamesTheFileSystemAndEachKind) {
   EXPECT_EQ(json.result.status, 0);
   const std::string& out = json.result.output;
   EXPECT_NE(out.find("\"file_system\":\"Apple Pascal\""), std::string::npos) << out;
+  std::string error;
+  EXPECT_TRUE(testing::parseJson(out, &error)) << error;  // one document, no key twice
   EXPECT_NE(out.find("\"volume_name\":\"KINDS\""), std::string::npos);
   for (const char* kind : {"code", "text", "data", "untyped", "bad", "info", "graf", "foto", "svol"}) {
     EXPECT_NE(out.find("\"native_kind\":\"" + std::string(kind) + "\""), std::string::npos) << kind;

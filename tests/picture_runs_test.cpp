@@ -13,6 +13,7 @@
 
 #include "tests/disk_builder.h"
 #include "tests/in_memory_run.h"
+#include "tests/json_checker.h"
 #include "tests/picture_encoder.h"
 #include "tests/prodos_builder.h"
 
@@ -124,6 +125,8 @@ TEST(PictureRuns, ExportDrawsEveryProdosPictureAndLeavesLookAlikesRaw) {
   EXPECT_TRUE(hires.written.empty());
   const testing::ImageRun json = testing::runOnImage("P.PO", image, {"EXPORT", "JSON", "NAMEPREFIX=out/"});
   EXPECT_NE(json.result.output.find("its packed data ends before the screen is full."), std::string::npos);
+  std::string error;
+  EXPECT_TRUE(testing::parseJson(json.result.output, &error)) << error;
 }
 
 TEST(PictureRuns, ExportDrawsADos33DoubleHiresScreen) {

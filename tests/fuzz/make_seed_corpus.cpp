@@ -17,8 +17,10 @@
 #include "tests/fuzz/damaged_disks.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/binary2_builder.h"
+#include "tests/cpm_builder.h"
 #include "tests/diskcopy_builder.h"
 #include "tests/nufx_builder.h"
+#include "tests/pascal_builder.h"
 #include "tests/prodos_builder.h"
 
 namespace {
@@ -102,6 +104,12 @@ std::vector<Disk> seedDisks() {
   pd::BuiltVolume deleted = pd::buildVolume(layout);
   pd::destroy(deleted, "Sapling.Bin");
   disks.push_back({"prodos-deleted", pd::toDosOrder(deleted.image)});
+  // An Apple Pascal volume (every kind of file) and a CP/M disk (every
+  // user, attribute and extent shape), as .dsk dumps.
+  disks.push_back({"pascal-every-kind", pd::toDosOrder(brackwater::testing::pascal::buildVolume(
+                                            brackwater::testing::pascal::everyKind()).image)});
+  disks.push_back({"cpm-every-kind",
+                   brackwater::testing::cpm::buildVolume(brackwater::testing::cpm::everyKindOfFile()).image});
   return disks;
 }
 
