@@ -5,7 +5,6 @@
 #include "convert/png_encoder.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 #include "convert/hires_picture.h"
 #include "convert/printshop_picture.h"
+#include "tests/picture_encoder.h"
 
 namespace brackwater {
 namespace {
@@ -67,34 +67,8 @@ Header header(const Bytes& file) {
 }
 
 // libpng's own reading, every CRC checked, as 8-bit RGB.
-struct Decoded {
-  bool ok = false;
-  int width = 0;
-  int height = 0;
-  Bytes rgb;
-  RgbColour at(int x, int y) const {
-    const std::size_t i =
-        3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
-
-Decoded decode(const Bytes& file) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Decoded decoded;
-  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) return decoded;
-  image.format = PNG_FORMAT_RGB;
-  decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
-    png_image_free(&image);
-    return decoded;
-  }
-  decoded.ok = true;
-  decoded.width = static_cast<int>(image.width);
-  decoded.height = static_cast<int>(image.height);
-  return decoded;
-}
+using Decoded = testing::DecodedPng;
+Decoded decode(const Bytes& file) { return testing::decodePng(file); }
 
 constexpr RgbColour kBlack{0x00, 0x00, 0x00};
 constexpr RgbColour kWhite{0xFF, 0xFF, 0xFF};
