@@ -14,6 +14,7 @@
 #include "tests/disk_builder.h"
 #include "tests/in_memory_run.h"
 #include "tests/json_checker.h"
+#include "tests/nufx_builder.h"
 #include "tests/picture_encoder.h"
 #include "tests/prodos_builder.h"
 
@@ -127,6 +128,23 @@ TEST(PictureRuns, ExportDrawsEveryProdosPictureAndLeavesLookAlikesRaw) {
   EXPECT_NE(json.result.output.find("its packed data ends before the screen is full."), std::string::npos);
   std::string error;
   EXPECT_TRUE(testing::parseJson(json.result.output, &error)) << error;
+}
+
+// A NuFX archive carries ProDOS types too: its records' pictures are drawn.
+TEST(PictureRuns, ExportDrawsTheSuperHiresRecordsOfAnArchive) {
+  const testing::ShrScreen screen = testing::randomShrScreen(51, testing::ShrModes::Mixed);
+  namespace nx = testing::nufx;
+  nx::RecordLayout packed = nx::fileRecord("ART:PACKED", testing::packBytes(testing::shrScreenFile(screen), 52));
+  packed.fileType = 0xC0;
+  packed.auxType = 0x0001;
+  nx::RecordLayout raw = nx::fileRecord("ART:RAW", testing::shrScreenFile(screen));
+  raw.fileType = 0xC0;
+  raw.auxType = 0x0000;  // Paintworks: kept as it is
+  const Bytes archive = nx::buildArchive(nx::archiveOf({packed, raw}));
+  const testing::ImageRun run = testing::runOnImage("ART.SHK", archive, {"EXPORT", "NAMEPREFIX=out/"});
+  EXPECT_EQ(run.result.status, 0) << run.result.output;
+  expectShr(run.written, "ART/PACKED.png", screen);
+  EXPECT_EQ(run.written.at("ART/RAW"), testing::shrScreenFile(screen));
 }
 
 TEST(PictureRuns, ExportDrawsADos33DoubleHiresScreen) {
