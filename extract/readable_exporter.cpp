@@ -146,6 +146,17 @@ bool writeText(Extraction& run, const FileEntry& facts, const OutputName& output
   return writeWhole(run, outputName, {buffers.bytes.data(), kept});
 }
 
+// The picture drawn in the buffers, encoded as PNG and written whole.
+bool writeDrawnPicture(Extraction& run, const OutputName& outputName) {
+  ExportBuffers& buffers = run.buffers;
+  buffers.png.clear();
+  if (!encodePng(buffers.picture, buffers.png)) {
+    reportWriteFailure(run, outputName.view());
+    return false;
+  }
+  return writeWhole(run, outputName, buffers.png);
+}
+
 bool writePicture(Extraction& run, const FileEntry& facts, const OutputName& outputName, bool hires) {
   ExportBuffers& buffers = run.buffers;
   std::int32_t begin = headerLengthInData(facts);
@@ -160,12 +171,7 @@ bool writePicture(Extraction& run, const FileEntry& facts, const OutputName& out
   } else {
     renderPrintShopPicture(buffers.bytes, buffers.picture);
   }
-  buffers.png.clear();
-  if (!encodePng(buffers.picture, buffers.png)) {
-    reportWriteFailure(run, outputName.view());
-    return false;
-  }
-  return writeWhole(run, outputName, buffers.png);
+  return writeDrawnPicture(run, outputName);
 }
 
 // A super hi-res or double hi-res picture: the file's data drawn, and one
@@ -181,12 +187,7 @@ bool writeWidePicture(Extraction& run, const FileEntry& facts, const OutputName&
     if (!gatherBytes(run, headerLengthInData(facts), kDhrScreenBytes, buffers.bytes)) return false;
     renderDoubleHiresPicture(buffers.bytes, buffers.picture);
   }
-  buffers.png.clear();
-  if (!encodePng(buffers.picture, buffers.png)) {
-    reportWriteFailure(run, outputName.view());
-    return false;
-  }
-  return writeWhole(run, outputName, buffers.png);
+  return writeDrawnPicture(run, outputName);
 }
 
 }  // namespace
